@@ -1,0 +1,10 @@
+#pragma once
+// One game, piece by piece, from set-up until it is over or abandoned.
+
+#include "app/game.h"
+
+namespace vx {
+
+void play_game(Game& game);
+
+}  // namespace vx

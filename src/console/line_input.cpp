@@ -1,0 +1,48 @@
+#include "console/line_input.h"
+
+namespace vx {
+
+namespace {
+constexpr char kEnter = 13;
+constexpr char kBackspace = 8;
+constexpr char kEscape = 27;
+constexpr char kScanLeft = 75;
+}  // namespace
+
+void LineEditor::erase_last() {
+  if (text_.empty()) return;
+  const auto [row, col] = where_.back();
+  screen_.put(row, col, ' ');
+  screen_.locate(row, col);
+  text_.pop_back();
+  where_.pop_back();
+}
+
+bool LineEditor::feed(std::string_view key) {
+  if (key.empty()) return false;
+  if (key.size() == 2 && key[0] == '\0') {
+    if (key[1] == kScanLeft) erase_last();
+    return false;  // other extended keys do nothing
+  }
+  const char c = key[0];
+  if (c == kEnter) {
+    screen_.print_text("", true);
+    return true;
+  }
+  if (c == kBackspace) {
+    erase_last();
+    return false;
+  }
+  if (c == kEscape) {
+    while (!text_.empty()) erase_last();
+    return false;
+  }
+  if (static_cast<unsigned char>(c) < 32) return false;  // other control keys are not typed
+  if (text_.size() >= kMaxLength) return false;
+  where_.push_back(screen_.next_write_position());
+  screen_.print_text(std::string_view(&c, 1), false);
+  text_ += c;
+  return false;
+}
+
+}  // namespace vx

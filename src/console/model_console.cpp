@@ -1,0 +1,63 @@
+#include "console/model_console.h"
+
+#include "console/clock.h"
+#include "console/line_input.h"
+
+namespace vx {
+
+std::string ModelConsole::poll_key() {
+  if (keys_.empty()) pump_keys();
+  if (keys_.empty()) return {};
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+bool ModelConsole::key_waiting() {
+  if (keys_.empty()) pump_keys();
+  return !keys_.empty();
+}
+
+void ModelConsole::wait_key() {
+  while (!key_waiting()) wait_until(kNoDeadline, true);
+}
+
+std::string ModelConsole::read_line(std::string_view prompt) {
+  screen_.print_text(std::string(prompt) + "? ", false);
+  LineEditor editor(screen_);
+  for (;;) {
+    wait_key();
+    if (editor.feed(poll_key())) return editor.text();
+  }
+}
+
+void ModelConsole::play_tone(double freq_hz, double ticks) {
+  const std::int64_t length = tone_ticks(ticks);
+  for (;;) {
+    const std::int64_t now = now_ns();
+    const std::int64_t room = tones_.room_at(now);
+    if (room <= now) break;
+    wait_until(room, false);
+  }
+  tone_queued(tones_.push(freq_hz, length, now_ns()));
+}
+
+void ModelConsole::delay_seconds(double s) {
+  const std::int64_t changes = delay_ticks(s);
+  if (changes == 0) return;
+  const std::int64_t target = tick_start_ns(tick_at(now_ns()) + changes);
+  while (now_ns() < target) wait_until(target, false);
+}
+
+void ModelConsole::wait_pass() {
+  const std::int64_t now = now_ns();
+  // A schedule more than a tenth of a second behind (after a long tone run
+  // or a pause) starts again from now rather than rushing to catch up.
+  if (pass_deadline_ < now - 100'000'000) pass_deadline_ = now;
+  pass_deadline_ += kPassNanos;
+  if (now_ns() < pass_deadline_ && !key_waiting()) wait_until(pass_deadline_, true);
+}
+
+std::int64_t ModelConsole::tick_count() { return tick_at(now_ns()); }
+
+}  // namespace vx

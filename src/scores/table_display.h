@@ -1,0 +1,10 @@
+#pragma once
+// The HIGH SCORES table beside the well.
+
+#include "app/game.h"
+
+namespace vx {
+
+void draw_high_score_table(Game& game);
+
+}  // namespace vx

@@ -1,0 +1,10 @@
+#pragma once
+// The options screen: skill level, initial junk rows and the erase answer.
+
+#include "app/game.h"
+
+namespace vx {
+
+void run_options_screen(Game& game);
+
+}  // namespace vx

@@ -1,0 +1,10 @@
+#pragma once
+// The animated title: pieces falling into the letters of the name.
+
+#include "app/game.h"
+
+namespace vx {
+
+void show_title(Game& game);
+
+}  // namespace vx
