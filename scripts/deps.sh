@@ -2,7 +2,7 @@
 # Makes sure the Debian packages that the build needs are present.
 # As root it installs what is missing; otherwise it prints the command to run and fails.
 set -euo pipefail
-need=(cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux)
+need=(cmake make g++ pkg-config libncurses-dev libsdl2-dev libgtest-dev tmux dpkg-dev man-db groff-base)
 [ "${1:-}" = "--extra" ] && shift && need+=("$@")
 missing=()
 for p in "${need[@]}"; do

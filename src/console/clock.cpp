@@ -10,8 +10,7 @@ namespace vx {
 namespace {
 // 128-bit intermediates keep ns x 1193182 exact for any run length.
 __extension__ typedef __int128 Wide;
-constexpr Wide kPitHz = 1193182;
-constexpr Wide kNanosPerTickNumerator = static_cast<Wide>(65536) * kNanosPerSecond;
+constexpr Wide kNanosPerTickNumerator = static_cast<Wide>(kPeriodsPerTick) * kNanosPerSecond;
 }  // namespace
 
 std::int64_t tick_at(std::int64_t ns) {

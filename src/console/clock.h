@@ -5,7 +5,11 @@
 
 namespace vx {
 
-// The tick rate: 1193182 / 65536 Hz, exactly this binary fraction.
+// The counter itself ticks at 1193182 / 65536 Hz (18.2065124...); delays are
+// counted with the customary round figure 18.20648193359375 ticks a second
+// (1193180 / 65536), so that 1 s is 18 ticks, 2 s 36 and 3 s 55.
+inline constexpr std::int64_t kPitHz = 1193182;
+inline constexpr std::int64_t kPeriodsPerTick = 65536;
 inline constexpr double kTicksPerSecond = 18.20648193359375;
 inline constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 

@@ -1,7 +1,9 @@
 #include "console/fields.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <system_error>
 
 namespace vx {
 
@@ -33,14 +35,32 @@ double numeric_value(std::string_view s) {
     if (kind == 'O') return radix_value(s, i + 2, 8);
     return radix_value(s, i + 1, 8);  // "&17" is octal too
   }
-  // Collect the numeric text in C syntax, then let strtod value it.
+  // Collect the numeric text in plain decimal syntax and value it without
+  // regard to the locale (whose decimal point may be a comma).
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   std::string text;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) text += s[i++];
   bool digits = false;
-  while (i < s.size() && is_digit(s[i])) text += s[i++], digits = true;
+  // The decimal exponent of the first significant digit, for values that
+  // overflow or underflow a double.
+  long magnitude = 0;
+  bool significant = false;
+  while (i < s.size() && is_digit(s[i])) {
+    if (s[i] != '0' || significant) {
+      if (significant) ++magnitude;
+      significant = true;
+    }
+    text += s[i++], digits = true;
+  }
   if (i < s.size() && s[i] == '.') {
     text += s[i++];
-    while (i < s.size() && is_digit(s[i])) text += s[i++], digits = true;
+    while (i < s.size() && is_digit(s[i])) {
+      if (!significant) {
+        --magnitude;
+        significant = s[i] != '0';
+      }
+      text += s[i++], digits = true;
+    }
   }
   if (!digits) return 0;
   if (i < s.size() && (upper(s[i]) == 'E' || upper(s[i]) == 'D')) {
@@ -48,10 +68,22 @@ double numeric_value(std::string_view s) {
     std::string exponent = "e";
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) exponent += s[j++];
     bool exp_digits = false;
-    while (j < s.size() && is_digit(s[j])) exponent += s[j++], exp_digits = true;
-    if (exp_digits) text += exponent;
+    long exp_value = 0;
+    while (j < s.size() && is_digit(s[j])) {
+      exp_value = std::min(exp_value * 10 + (s[j] - '0'), 100000L);
+      exponent += s[j++], exp_digits = true;
+    }
+    if (exp_digits) {
+      text += exponent;
+      magnitude += exponent[1] == '-' ? -exp_value : exp_value;
+    }
   }
-  return std::strtod(text.c_str(), nullptr);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  (void)end;
+  if (error == std::errc::result_out_of_range)
+    value = significant && magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  return negative ? -value : value;
 }
 
 double numeric_field(std::string_view line) {

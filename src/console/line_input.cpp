@@ -11,9 +11,15 @@ constexpr char kScanLeft = 75;
 
 void LineEditor::erase_last() {
   if (text_.empty()) return;
-  const auto [row, col] = where_.back();
-  screen_.put(row, col, ' ');
-  screen_.locate(row, col);
+  const Echo echo = where_.back();
+  const auto scrolled = static_cast<std::int64_t>(screen_.scrolls() - echo.scrolls);
+  const std::int64_t row = echo.row - scrolled;
+  if (row >= 1) {
+    screen_.put(static_cast<int>(row), echo.col, ' ');
+    screen_.locate(static_cast<int>(row), echo.col);
+  } else {
+    screen_.locate(1, 1);  // the character has scrolled off the top
+  }
   text_.pop_back();
   where_.pop_back();
 }
@@ -39,8 +45,9 @@ bool LineEditor::feed(std::string_view key) {
   }
   if (static_cast<unsigned char>(c) < 32) return false;  // other control keys are not typed
   if (text_.size() >= kMaxLength) return false;
-  where_.push_back(screen_.next_write_position());
+  const auto [row, col] = screen_.next_write_position();
   screen_.print_text(std::string_view(&c, 1), false);
+  where_.push_back({row, col, screen_.scrolls()});
   text_ += c;
   return false;
 }

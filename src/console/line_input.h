@@ -1,9 +1,9 @@
 #pragma once
 // The line editor behind read_line: echo, deletion and the 255-character limit.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "console/screen.h"
@@ -26,9 +26,17 @@ class LineEditor {
  private:
   void erase_last();
 
+  // Where a typed character was echoed, and how often the screen had
+  // scrolled by then: each later scroll moves it up one row.
+  struct Echo {
+    int row;
+    int col;
+    std::uint64_t scrolls;
+  };
+
   Screen& screen_;
   std::string text_;
-  std::vector<std::pair<int, int>> where_;  // screen position of each typed character
+  std::vector<Echo> where_;
 };
 
 }  // namespace vx

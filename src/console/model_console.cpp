@@ -50,12 +50,23 @@ void ModelConsole::delay_seconds(double s) {
 }
 
 void ModelConsole::wait_pass() {
+  const auto deadline = [this](std::int64_t n) {
+    return pass_origin_ + n * kNanosPerSecond / kPassesPerSecond;
+  };
   const std::int64_t now = now_ns();
   // A schedule more than a tenth of a second behind (after a long tone run
   // or a pause) starts again from now rather than rushing to catch up.
-  if (pass_deadline_ < now - 100'000'000) pass_deadline_ = now;
-  pass_deadline_ += kPassNanos;
-  if (now_ns() < pass_deadline_ && !key_waiting()) wait_until(pass_deadline_, true);
+  if (deadline(passes_) < now - 100'000'000) {
+    pass_origin_ = now;
+    passes_ = 0;
+  }
+  if (passes_ == kPassesPerSecond) {  // keep the counts small
+    pass_origin_ += kNanosPerSecond;
+    passes_ = 0;
+  }
+  ++passes_;
+  const std::int64_t next = deadline(passes_);
+  if (now_ns() < next && !key_waiting()) wait_until(next, true);
 }
 
 std::int64_t ModelConsole::tick_count() { return tick_at(now_ns()); }

@@ -18,8 +18,10 @@ namespace vx {
 class ModelConsole : public Console {
  public:
   static constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
-  // One pass of the control loop.
-  static constexpr std::int64_t kPassNanos = 1'000'000'000 / 600;
+  // One pass of the control loop (rounded down; the schedule itself counts
+  // passes exactly, 600 to the second).
+  static constexpr std::int64_t kPassesPerSecond = 600;
+  static constexpr std::int64_t kPassNanos = 1'000'000'000 / kPassesPerSecond;
 
   void set_text_mode() override {}
   void clear_screen() override { screen_.clear(); }
@@ -63,7 +65,9 @@ class ModelConsole : public Console {
   Random random_;
 
  private:
-  std::int64_t pass_deadline_ = 0;
+  // The pass schedule: deadline n lies n/600 s after pass_origin_.
+  std::int64_t pass_origin_ = 0;
+  std::int64_t passes_ = 0;
 };
 
 }  // namespace vx

@@ -25,6 +25,9 @@ void Screen::locate(int row, int col) {
 
 void Screen::new_line() {
   col_ = 1;
+  // A second line end at the bottom moves past the line that the pending
+  // scroll would have opened: that scroll happens now, so no line is lost.
+  if (scroll_pending_) scroll_up();
   if (row_ >= kRows - 1) {
     row_ = kRows - 1;
     scroll_pending_ = true;
@@ -40,6 +43,7 @@ void Screen::scroll_up() {
             Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)});
   scroll_pending_ = false;
   ++version_;
+  ++scrolls_;
 }
 
 void Screen::write_char(std::uint8_t ch) {

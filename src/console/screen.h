@@ -48,6 +48,10 @@ class Screen {
   // anything changed since it last looked.
   std::uint64_t version() const { return version_; }
 
+  // How many times rows 1..24 have scrolled up, so that a holder of screen
+  // positions can follow the text it wrote.
+  std::uint64_t scrolls() const { return scrolls_; }
+
   // Where the next single character written would land (row, column).
   std::pair<int, int> next_write_position() const;
 
@@ -68,6 +72,7 @@ class Screen {
   int fg_ = 7;
   int bg_ = 0;
   std::uint64_t version_ = 0;
+  std::uint64_t scrolls_ = 0;
 };
 
 // " 250 " / "-3 ": the display text of a number.

@@ -35,11 +35,19 @@ std::int64_t ToneQueue::idle_at(std::int64_t now) const {
 }
 
 Tone ToneQueue::push(double freq_hz, std::int64_t ticks, std::int64_t now) {
+  forget_finished(now);
+  if (tones_.empty()) {
+    run_start_ns_ = now;
+    run_ticks_ = 0;
+  }
   Tone t;
   t.freq_hz = freq_hz;
   t.ticks = ticks;
-  t.start_ns = idle_at(now);
-  t.end_ns = t.start_ns + ticks_to_ns(ticks);
+  // tick_start_ns rounds up, so a run that starts on a tick boundary keeps
+  // every tone's start within its tick.
+  t.start_ns = run_start_ns_ + tick_start_ns(run_ticks_);
+  run_ticks_ += ticks;
+  t.end_ns = run_start_ns_ + tick_start_ns(run_ticks_);
   tones_.push_back(t);
   return t;
 }

@@ -38,6 +38,10 @@ class ToneQueue {
  private:
   void forget_finished(std::int64_t now) const;
   mutable std::deque<Tone> tones_;
+  // Tones that follow one another are placed from the start of their run by
+  // whole ticks, so their lengths never round away from the tick.
+  std::int64_t run_start_ns_ = 0;
+  std::int64_t run_ticks_ = 0;
 };
 
 }  // namespace vx

@@ -26,6 +26,24 @@ e2e_run() {
   e2e_tmux set-option -g status off >/dev/null
 }
 
+# End the program and the server of the last e2e_run, so that the next
+# e2e_run starts afresh (the same folder, its status and stty files cleared).
+e2e_reset() {
+  e2e_tmux kill-server 2>/dev/null || true
+  rm -f "$E2E_DIR/status" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
+}
+
+# Wait until FILE exists and is not empty (default 10 s).
+e2e_wait_file() {
+  local file="$1" limit="${2:-10}" i
+  for ((i = 0; i < limit * 20; i++)); do
+    if [ -s "$file" ]; then return 0; fi
+    sleep 0.05
+  done
+  echo "timed out waiting for $file" >&2
+  return 1
+}
+
 e2e_keys() { e2e_tmux send-keys -t main "$@"; }
 e2e_screen() { e2e_tmux capture-pane -p -t main; }
 e2e_screen_colors() { e2e_tmux capture-pane -p -e -t main; }

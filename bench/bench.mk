@@ -1,0 +1,44 @@
+# Benchmarks, soak, fuzzing and kill tests; included by the Makefile.
+#   make bench     figures of the release build, each beside its goal
+#   make soak      10,000 random games through TestConsole under the sanitizers
+#   make fuzz      libFuzzer on the high-score reader and the line input rules
+#   make killtest  the kill and bad-environment tests of the real program
+BENCH_PLAY_SECONDS ?= 60
+BENCH_ENGINE_SECONDS ?= 3
+VX_SOAK_GAMES ?= 10000
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := fuzz_high_scores fuzz_line_input
+
+.PHONY: bench soak fuzz killtest
+
+bench: deps
+	@cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD)/bench -j $(JOBS) --target virxanel terminal_bench engine_bench >/dev/null
+	@printf '%-52s %-26s %-18s %s\n' "Figure" "Measured" "Goal" "Verdict"
+	@$(BUILD)/bench/bench/engine_bench $(BENCH_ENGINE_SECONDS)
+	@$(BUILD)/bench/bench/terminal_bench $(BUILD)/bench/virxanel $(BENCH_PLAY_SECONDS)
+
+soak: deps
+	@cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)/test -j $(JOBS) --target soak_tests
+	@VX_SOAK_GAMES=$(VX_SOAK_GAMES) $(BUILD)/test/tests/soak_tests
+
+# libFuzzer needs clang; the harnesses build in a project of their own.
+fuzz:
+	@bash scripts/deps.sh --extra clang libclang-rt-14-dev
+	@cmake -S fuzz -B $(BUILD)/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD)/fuzz -j $(JOBS) >/dev/null
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD)/fuzz/work/$$t $(BUILD)/fuzz/artifacts/$$t; \
+	  echo "== $$t for $(FUZZ_SECONDS) s"; \
+	  $(BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=1024 -print_final_stats=1 \
+	    -artifact_prefix=$(BUILD)/fuzz/artifacts/$$t/ $(BUILD)/fuzz/work/$$t fuzz/corpus/$$t 2>&1 \
+	    | grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::new_units_added|==[0-9]+==ERROR|SUMMARY|Done)' || true; \
+	  if ls $(BUILD)/fuzz/artifacts/$$t/* >/dev/null 2>&1; then echo "$$t found problems:"; ls $(BUILD)/fuzz/artifacts/$$t; exit 1; fi; \
+	done; echo "fuzz: no crash, leak or hang found"
+
+killtest: deps
+	@cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)/test -j $(JOBS) --target virxanel
+	@bash tests/e2e/kill_test.sh $(BUILD)/test
+	@bash tests/e2e/bad_env_test.sh $(BUILD)/test

@@ -1,0 +1,118 @@
+// The engine alone, in virtual time: whole games a second replayed through
+// TestConsole from the options screen to PLAY AGAIN N, and the lengths of the
+// tones that the synthesizer renders. Usage: engine_bench [SECONDS]
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "console/keys.h"
+#include "console/square_synth.h"
+#include "figures.h"
+#include "pieces/shape_table.h"
+#include "test_console.h"
+#include "tone_lengths.h"
+
+using namespace vxbench;
+
+namespace {
+
+// A player that drops pieces quickly: at each poll of play it presses, with
+// these chances, cursor left 3 %, right 3 %, up 2 % and the space bar 1.5 %;
+// so a piece is moved a few times and dropped after some 65 polls.
+class QuickPlayer : public vx::TestConsole {
+ public:
+  QuickPlayer(std::uint64_t seed) : TestConsole(seed), rng_(static_cast<std::uint32_t>(seed)) {}
+  long polls = 0;
+
+  std::string poll_key() override {
+    ++polls;
+    if (in_play() && !key_waiting()) {
+      const auto roll = rng_() % 1000;
+      if (roll < 30) push_key(vx::keys::kLeft);
+      else if (roll < 60) push_key(vx::keys::kRight);
+      else if (roll < 80) push_key(vx::keys::kUp);
+      else if (roll < 95) push_key(vx::keys::kSpace);
+    }
+    return TestConsole::poll_key();
+  }
+
+ private:
+  // The well's frame is up and the game-over panel is not.
+  bool in_play() const { return cell(1, 29).ch == 0xC9 && cell(12, 36).ch != 'G'; }
+  std::mt19937 rng_;
+};
+
+struct GameFigures {
+  double virtual_seconds = 0;
+  long polls = 0;
+  std::int32_t score = 0;
+};
+
+GameFigures play_one(std::uint64_t seed) {
+  QuickPlayer con(seed);
+  vx::Game game(con);
+  vx::load_shapes(game.shapes);
+  // A table that no score can enter, so the game never writes a file.
+  for (auto& e : game.high_scores.entries) e.score = 2000000000;
+  con.type("1\r0\ry\r\r");
+  con.when_waiting("n");
+  con.stop_at_tick(18LL * 3600 * 4);
+  vx::run_main_loop(game);
+  return {static_cast<double>(con.now()) / 1e9, con.polls, game.state.score};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+
+  // --- 6. whole games a second ---
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  long games = 0, polls = 0;
+  double virtual_total = 0;
+  while (std::chrono::duration<double>(clock::now() - start).count() < seconds) {
+    const GameFigures g = play_one(static_cast<std::uint64_t>(games + 1));
+    ++games;
+    polls += g.polls;
+    virtual_total += g.virtual_seconds;
+  }
+  const double elapsed = std::chrono::duration<double>(clock::now() - start).count();
+  const double rate = static_cast<double>(games) / elapsed;
+  print_figure("Engine: whole games a second, one core (" + std::to_string(games) + " games)",
+               fixed(rate, 0) + " games/s", ">= 1000 games/s", rate >= 1000);
+  print_note("Engine: mean game, quick-drop player, level 1",
+             fixed(virtual_total / static_cast<double>(games), 1) + " s virtual, " +
+                 std::to_string(polls / games) + " polls");
+
+  // --- 4c. tone lengths of the synthesizer's own output: the game-over sweep ---
+  constexpr int kRate = 48000;
+  vx::SquareSynth synth(kRate);
+  for (int f = 1000; f >= 400; f -= 25) synth.queue(f, 1);
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(kRate * 2));
+  synth.render(samples.data(), samples.size());
+  const std::vector<MeasuredTone> tones = measure_tones(samples, kRate);
+  const double tick_s = 65536.0 / 1193182.0;
+  double worst = 0, sum = 0;
+  int measured = 0;
+  for (const MeasuredTone& t : tones) {
+    if (t.length_s <= 0) continue;
+    worst = std::max(worst, std::fabs(t.length_s - tick_s) / tick_s * 100);
+    sum += t.length_s;
+    ++measured;
+  }
+  if (measured > 0) {
+    print_figure("Synthesizer: sweep tones of one tick (" + std::to_string(measured) + " of 25): mean",
+                 fixed(sum / measured * 1000, 3) + " ms (worst " + fixed(worst, 2) + " % off)", "54.925 ms +-1 %",
+                 worst <= 1 && measured >= 23);
+  } else {
+    print_failure("Synthesizer tone lengths", "no tones found");
+  }
+  return 0;
+}

@@ -1,0 +1,288 @@
+// The figures of the real program in a pseudo-terminal: start-up, CPU while a
+// piece falls, key-to-screen latency, bytes per fall step against the bytes
+// the changed cells need, fall interval, tick rate, tone lengths and peak
+// memory. Usage: terminal_bench VIRXANEL [PLAY_SECONDS]
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "figures.h"
+#include "pty_session.h"
+#include "tone_lengths.h"
+
+namespace fs = std::filesystem;
+using namespace vxbench;
+
+namespace {
+
+constexpr double kTickHz = 1193182.0 / 65536.0;
+constexpr char32_t kShade = U'\u2592';
+// The cursor keys as xterm sends them in the keypad's application mode, which
+// the game selects (ESC O D); ESC [ D is what it sends in normal mode.
+const std::string kLeft = "\x1bOD";
+const std::string kRight = "\x1bOC";
+const std::string kUp = "\x1bOA";
+const std::string kLeftNormal = "\x1b[D";
+
+bool screen_has(const VtScreen& s, char32_t ch) {
+  for (const VtCell& c : s.cells())
+    if (c.ch == ch) return true;
+  return false;
+}
+
+double ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
+
+// Bursts that changed something on the screen, from index `from` on.
+std::vector<PtySession::Burst> drawing_bursts(const PtySession& s, std::size_t from) {
+  std::vector<PtySession::Burst> out;
+  for (std::size_t i = from; i < s.bursts().size(); ++i)
+    if (s.bursts()[i].changed_cells > 0) out.push_back(s.bursts()[i]);
+  return out;
+}
+
+std::vector<std::int16_t> read_samples(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                           static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+  return samples;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s VIRXANEL [PLAY_SECONDS]\n", argv[0]);
+    return 2;
+  }
+  const std::string program = fs::absolute(argv[1]).string();
+  const int play_seconds = argc > 2 ? std::atoi(argv[2]) : 60;
+  char tmpl[] = "/tmp/vx_bench_XXXXXX";
+  const fs::path dir = mkdtemp(tmpl);
+  const fs::path audio = dir / "audio.raw";
+
+  PtySession::Options options;
+  options.program = program;
+  options.directory = dir.string();
+  options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audio.string()}};
+  PtySession s(options);
+
+  std::int64_t first_glyph_ns = 0;
+  s.on_chunk = [&](std::int64_t t, std::string_view) {
+    if (first_glyph_ns == 0 && screen_has(s.screen(), kShade)) first_glyph_ns = t;
+  };
+
+  // --- 5a. start-up and 4b. the tick rate from the title's paced drawing ---
+  if (!s.wait_until([&] { return first_glyph_ns != 0; }, 5000)) {
+    print_failure("start-up to the first frame", "no title drawing within 5 s");
+    std::fprintf(stderr, "%s", s.screen().dump().c_str());
+    return 1;
+  }
+  const std::size_t title_from = 0;
+  if (!s.wait_for_text("Adapted by", 120000)) {
+    print_failure("title", "the title did not end within 120 s");
+    return 1;
+  }
+  const std::vector<PtySession::Burst> title = drawing_bursts(s, title_from);
+  if (!s.wait_for_text("Press any Key", 30000)) {
+    print_failure("instructions", "not shown within 30 s");
+    return 1;
+  }
+  s.on_chunk = nullptr;
+
+  print_figure("Start-up: fork/exec to the first byte", fixed(ms(s.first_output_ns() - s.spawn_ns()), 1) + " ms",
+               "<= 30 ms", ms(s.first_output_ns() - s.spawn_ns()) <= 30);
+  print_figure("Start-up: fork/exec to the first title cell", fixed(ms(first_glyph_ns - s.spawn_ns()), 1) + " ms",
+               "<= 30 ms", ms(first_glyph_ns - s.spawn_ns()) <= 30);
+
+  // The title's falling pieces are paced by their one-tick tones: one
+  // drawing per tick once the tone queue is full. Leave out the first few
+  // (the queue filling) and the last (the credit).
+  if (title.size() > 40) {
+    const std::size_t a = 10, b = title.size() - 3;
+    const double span_s = static_cast<double>(title[b].first_ns - title[a].first_ns) / 1e9;
+    const double rate = static_cast<double>(b - a) / span_s;
+    const double err = (rate - kTickHz) / kTickHz * 100;
+    print_figure("Tick rate, from " + std::to_string(b - a) + " tone-paced title frames",
+                 fixed(rate, 4) + " Hz (" + (err >= 0 ? "+" : "") + fixed(err, 2) + " %)", "18.2065 Hz +-1 %",
+                 std::fabs(err) <= 1);
+  } else {
+    print_failure("Tick rate", "only " + std::to_string(title.size()) + " title frames seen");
+  }
+
+  // --- into a game at level 1, no junk, the well erased at each level ---
+  s.send("1");
+  if (!s.wait_for_text("Skill level", 5000)) {
+    print_failure("options screen", "not shown");
+    return 1;
+  }
+  s.pump_for(100);
+  s.send("\r");
+  s.pump_for(100);
+  s.send("0\r");
+  s.pump_for(100);
+  s.send("y\r");
+  if (!s.wait_for_text("Ready or Not", 5000)) {
+    print_failure("options screen", "no Ready or Not");
+    return 1;
+  }
+  s.send("\r");
+  // The frame of the well: its top left corner at row 1, column 29.
+  if (!s.wait_until([&] { return s.screen().cell(1, 29).ch == U'\u2554'; }, 5000)) {
+    print_failure("game screen", "the well's frame did not appear");
+    std::fprintf(stderr, "%s", s.screen().dump().c_str());
+    return 1;
+  }
+  s.pump_for(300);
+
+  // --- 1. CPU while a level-1 piece falls, 3. bytes per fall step, 4a. fall interval ---
+  s.clear_bursts();
+  const std::int64_t cpu0 = s.cpu_ns();
+  const std::int64_t t0 = now_ns();
+  s.pump_for(10000);
+  const std::int64_t cpu1 = s.cpu_ns();
+  const std::int64_t t1 = now_ns();
+  const double share = static_cast<double>(cpu1 - cpu0) / static_cast<double>(t1 - t0) * 100;
+  print_figure("CPU share of one core, level-1 fall, no key, 10 s", fixed(share, 2) + " %", "<= 1 %", share <= 1);
+
+  const std::vector<PtySession::Burst> steps = drawing_bursts(s, 0);
+  if (steps.size() >= 3) {
+    std::vector<double> intervals, bytes, ideal;
+    for (std::size_t i = 1; i < steps.size(); ++i)
+      intervals.push_back(static_cast<double>(steps[i].first_ns - steps[i - 1].first_ns) / 1e9);
+    for (const auto& b : steps) {
+      bytes.push_back(static_cast<double>(b.bytes));
+      ideal.push_back(static_cast<double>(b.changed_cell_bytes));
+    }
+    const double median = quantile(intervals, 0.5);
+    double worst = 0;
+    for (double v : intervals) worst = std::max(worst, std::fabs(v - 1.0));
+    print_figure("Fall interval at level 1 (median of " + std::to_string(intervals.size()) + ")",
+                 fixed(median * 1000, 1) + " ms (worst " + fixed(worst * 1000, 1) + " off)", "1000 ms +-1 %",
+                 std::fabs(median - 1.0) <= 0.01 && worst <= 0.01);
+    const double b = quantile(bytes, 0.5), c = quantile(ideal, 0.5);
+    print_figure("Bytes per fall step / changed cells' bytes", fixed(b, 0) + " / " + fixed(c, 0) + " = " +
+                     fixed(b / std::max(1.0, c), 2) + "x",
+                 "<= 1.5x", b <= 1.5 * c);
+  } else {
+    print_failure("Fall interval", "only " + std::to_string(steps.size()) + " redraws in 10 s");
+  }
+
+  // --- 2. key-to-screen latency: cursor left and right by turns ---
+  std::vector<double> latency;
+  for (int k = 0; k < 50; ++k) {
+    const std::size_t before = s.bursts().size();
+    const std::int64_t written = now_ns();
+    s.send(k % 2 == 0 ? kLeft : kRight);
+    const bool seen = s.wait_until(
+        [&] {
+          for (std::size_t i = before; i < s.bursts().size(); ++i)
+            if (s.bursts()[i].changed_cells > 0) return true;
+          return false;
+        },
+        1000);
+    if (seen) {
+      for (std::size_t i = before; i < s.bursts().size(); ++i) {
+        if (s.bursts()[i].changed_cells > 0) {
+          latency.push_back(ms(s.bursts()[i].last_ns - written));
+          break;
+        }
+      }
+    }
+    const std::int64_t next = written + 100000000;
+    s.pump_for(static_cast<int>(std::max<std::int64_t>(0, (next - now_ns()) / 1000000)));
+  }
+  if (!latency.empty()) {
+    const double median = quantile(latency, 0.5);
+    print_figure("Key-to-screen latency, " + std::to_string(latency.size()) + " of 50 keys: median / p95",
+                 fixed(median, 2) + " / " + fixed(quantile(latency, 0.95), 2) + " ms", "median <= 2 ms",
+                 median <= 2 && latency.size() == 50);
+  } else {
+    print_failure("Key-to-screen latency", "no redraw after any key");
+  }
+
+  // --- 3b. a scripted stretch of play: bytes against the changed cells' bytes ---
+  s.clear_bursts();
+  const std::size_t bytes0 = s.total_bytes();
+  std::mt19937 player(7);
+  const std::int64_t play_start = now_ns();
+  const std::int64_t play_end = play_start + static_cast<std::int64_t>(play_seconds) * 1000000000LL;
+  int keys = 0;
+  while (now_ns() < play_end && !s.screen().shows("GAME OVER") && !s.exited()) {
+    const auto roll = player() % 100;
+    // Mostly moves and turns; a drop about every 2 s at 7 keys a second.
+    s.send(roll < 35 ? kLeft : roll < 70 ? kRight : roll < 93 ? kUp : " ");
+    ++keys;
+    s.pump_for(140);
+  }
+  s.pump_for(50);
+  const double played_s = static_cast<double>(now_ns() - play_start) / 1e9;
+  std::size_t ideal_total = 0;
+  for (const auto& b : s.bursts()) ideal_total += b.changed_cell_bytes;
+  const std::size_t sent = s.total_bytes() - bytes0;
+  print_figure("Bytes in " + fixed(played_s, 0) + " s of play (" + std::to_string(keys) + " keys) / changed",
+               std::to_string(sent) + " / " + std::to_string(ideal_total) + " = " +
+                   fixed(static_cast<double>(sent) / std::max<double>(1, static_cast<double>(ideal_total)), 2) + "x",
+               "<= 1.5x", static_cast<double>(sent) <= 1.5 * static_cast<double>(ideal_total));
+
+  // --- the end of the game: its sweep of tones, a name if it qualifies ---
+  // A terminal that ignores the keypad's application mode sends ESC [ D for
+  // cursor left; the game must not take it for Escape.
+  if (!s.screen().shows("GAME OVER")) {
+    s.send(kLeftNormal);
+    const bool ended = s.wait_until([&] { return s.screen().shows("GAME OVER"); }, 3000);
+    print_figure("Cursor left as ESC [ D (normal cursor mode)", ended ? "read as Escape: game ended" : "read as a key",
+                 "not Escape", !ended);
+    if (!ended) s.send("\x1b");
+  }
+  s.wait_until([&] { return s.screen().shows("ENTER NAME") || s.screen().shows("PLAY AGAIN"); }, 10000);
+  if (s.screen().shows("ENTER NAME") && !s.screen().shows("PLAY AGAIN")) {
+    s.pump_for(200);
+    s.send("BENCH\r");
+  }
+  if (!s.wait_for_text("PLAY AGAIN", 10000)) {
+    print_failure("game over", "no PLAY AGAIN panel");
+    return 1;
+  }
+  s.pump_for(2000);  // let the falling sweep sound out into the audio file
+
+  // --- 5b. peak memory of the whole run, one game played ---
+  const long peak = s.peak_rss_kib();
+  print_figure("Peak memory (VmHWM) after a whole game", fixed(static_cast<double>(peak) / 1024.0, 1) + " MiB",
+               "<= 16 MiB", peak >= 0 && peak <= 16 * 1024);
+  s.send("n");
+  if (!s.wait_exit(5000)) print_failure("exit", "the program did not end after N");
+  if (s.screen().unknown_sequences() > 0)
+    print_note("Terminal sequences the bench emulator did not know", std::to_string(s.screen().unknown_sequences()));
+
+  // --- 4c. tone lengths in the audio output ---
+  const std::vector<std::int16_t> samples = read_samples(audio);
+  const std::vector<MeasuredTone> tones = measure_tones(samples, 48000);
+  const double tick_s = 1.0 / kTickHz;
+  std::vector<double> one_tick;
+  for (const MeasuredTone& t : tones)
+    if (t.freq_hz <= 3000 && t.length_s > 0.5 * tick_s && t.length_s < 1.5 * tick_s) one_tick.push_back(t.length_s);
+  if (!one_tick.empty()) {
+    double worst = 0;
+    for (double v : one_tick) worst = std::max(worst, std::fabs(v - tick_s) / tick_s * 100);
+    print_figure("One-tick tones in the audio output (" + std::to_string(one_tick.size()) + "): median",
+                 fixed(quantile(one_tick, 0.5) * 1000, 3) + " ms (worst " + fixed(worst, 2) + " % off)",
+                 "54.925 ms +-1 %", worst <= 1);
+  } else {
+    print_failure("Tone lengths", "no tones found in " + std::to_string(samples.size()) + " samples");
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}

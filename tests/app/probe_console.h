@@ -1,0 +1,64 @@
+#pragma once
+// A TestConsole that lets a test look at the game at every keyboard poll.
+// During play the game polls only in the passes of a fall interval, where
+// the Board and the falling piece are at rest between two events.
+
+#include <functional>
+#include <string>
+
+#include "app/game.h"
+#include "test_console.h"
+
+namespace vx {
+
+class ProbeConsole : public TestConsole {
+ public:
+  using TestConsole::TestConsole;
+
+  // Called before every poll_key; may push a key for that poll to return.
+  std::function<void(ProbeConsole&)> on_poll;
+  long polls = 0;
+
+  std::string poll_key() override {
+    ++polls;
+    if (on_poll) on_poll(*this);
+    return TestConsole::poll_key();
+  }
+};
+
+// Every cell of the falling piece lies in the well's columns.
+inline bool piece_inside_columns(const Game& game) {
+  const GameState& s = game.state;
+  for (int cell = 1; cell <= 4; ++cell) {
+    const int col = s.piece_col + game.shapes.dx(s.piece_kind, s.piece_orient, cell);
+    if (col < kFirstColumn || col > kLastColumn) return false;
+  }
+  return true;
+}
+
+// RowFill counts the occupied cells of rows 1..20; the floor rows are full
+// and counted 0. Returns what is wrong, or "" when all holds.
+inline std::string board_problem(const Game& game) {
+  for (int row = kFirstRow; row < kFloorRow; ++row) {
+    int count = 0;
+    for (int col = kFirstColumn; col <= kLastColumn; ++col) count += game.board.at(col, row) != 0;
+    if (count != game.row_fill(row))
+      return "row " + std::to_string(row) + " has " + std::to_string(count) + " cells, RowFill " +
+             std::to_string(game.row_fill(row));
+  }
+  for (int row = kFloorRow; row <= kLastRow; ++row) {
+    for (int col = kFirstColumn; col <= kLastColumn; ++col)
+      if (game.board.at(col, row) == 0) return "floor row " + std::to_string(row) + " has a hole";
+    if (game.row_fill(row) != 0) return "floor row " + std::to_string(row) + " is counted";
+  }
+  return "";
+}
+
+inline int occupied_cells(const Game& game, int first_row, int last_row) {
+  int count = 0;
+  for (int row = first_row; row <= last_row; ++row)
+    for (int col = kFirstColumn; col <= kLastColumn; ++col) count += game.board.at(col, row) != 0;
+  return count;
+}
+
+}  // namespace vx

@@ -1,0 +1,112 @@
+#include "console/fields.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+namespace vx {
+namespace {
+
+TEST(NumericField, ValueOfTheLeadingNumericText) {
+  const struct {
+    const char* line;
+    double value;
+  } cases[] = {
+      {"7", 7},
+      {"  12", 12},
+      {"\t3", 3},
+      {"+5", 5},
+      {"-4", -4},
+      {"2.5", 2.5},
+      {".5", 0.5},
+      {"5.", 5},
+      {"-.25", -0.25},
+      {"1E3", 1000},
+      {"1e3", 1000},
+      {"2.5D2", 250},
+      {"2.5d-1", 0.25},
+      {"1E+2", 100},
+      {"1E", 1},       // an exponent without digits is not part of the number
+      {"3e+", 3},
+      {"12abc", 12},
+      {"4 5", 4},      // stops at the blank
+      {"1.5.3", 1.5},
+      {"&H1F", 31},
+      {"&hff", 255},
+      {"&O17", 15},
+      {"&o777", 511},
+      {"&17", 15},     // & alone is octal too
+      {"&H", 0},
+      {"&O8", 0},
+      {"&HFG", 15},
+      {"", 0},
+      {"abc", 0},
+      {"-", 0},
+      {".", 0},
+      {"+.", 0},
+      {"E5", 0},
+      {"3,4", 3},      // stops at the comma
+      {",4", 0},
+      {" 6 ,7", 6},
+      {"0007", 7},
+  };
+  for (const auto& c : cases) EXPECT_EQ(numeric_field(c.line), c.value) << '"' << c.line << '"';
+}
+
+TEST(NumericField, OutOfRangeExponents) {
+  EXPECT_EQ(numeric_value("1E400"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(numeric_value("-1D400"), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(numeric_value("1E-400"), 0.0);
+  EXPECT_EQ(numeric_value("0.0001E-99999999999"), 0.0);
+  EXPECT_EQ(numeric_value("0E99999"), 0.0);
+  EXPECT_EQ(numeric_value(std::string(400, '9')), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(numeric_value("0." + std::string(400, '0') + "1"), 0.0);
+}
+
+TEST(NumericField, DecimalPointIsAPointWhateverTheLocale) {
+  // The terminal sets the user's locale for its character handling; a
+  // locale whose decimal point is a comma must not change typed numbers.
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  bool switched = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8"})
+    if (std::setlocale(LC_NUMERIC, name)) {
+      switched = true;
+      break;
+    }
+  if (!switched) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  const double half = numeric_value("2.5");
+  const double fifteen = numeric_value("1.5E1");
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(half, 2.5);
+  EXPECT_EQ(fifteen, 15.0);
+}
+
+TEST(StringField, SkipsBlanksAndRunsToTheCommaOrTheClosingQuote) {
+  const struct {
+    const char* line;
+    const char* field;
+  } cases[] = {
+      {"ANNA", "ANNA"},
+      {"  ANNA", "ANNA"},
+      {"\t ANNA", "ANNA"},
+      {"ANNA  ", "ANNA  "},       // trailing spaces kept
+      {"AN NA", "AN NA"},
+      {"ANNA,BOB", "ANNA"},
+      {"ANNA ,BOB", "ANNA "},
+      {",BOB", ""},
+      {"", ""},
+      {"   ", ""},
+      {"\"A, B\"", "A, B"},      // quoted: commas inside belong to it
+      {"  \" Q \" rest", " Q "},
+      {"\"open", "open"},         // no closing quote: to the end
+      {"\"\"", ""},
+      {"A\"B\"", "A\"B\""},      // a quote inside is an ordinary character
+  };
+  for (const auto& c : cases) EXPECT_EQ(string_field(c.line), c.field) << '"' << c.line << '"';
+}
+
+}  // namespace
+}  // namespace vx

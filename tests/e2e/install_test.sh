@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Installing the game: what `cmake --install` lays out under a DESTDIR, the
+# manual page it carries, uninstalling from the record, and the Debian package.
+# Usage: install_test.sh BUILD_DIR
+set -euo pipefail
+
+build="$(cd "${1:?usage: install_test.sh BUILD_DIR}" && pwd)"
+src="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[ -x "$build/virxanel" ] || fail "no game built in $build (build the virxanel target first)"
+[ -f "$build/virxanel.6.gz" ] || fail "no compressed manual page in $build (build virxanel_manpage)"
+
+# --- Install under a DESTDIR, as a distribution would with prefix /usr.
+root="$work/root"
+DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" ||
+  { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+
+bin="$root/usr/games/virxanel"
+page="$root/usr/share/man/man6/virxanel.6.gz"
+{ [ -f "$bin" ] && [ -x "$bin" ]; } || fail "no executable at usr/games/virxanel"
+cmp -s "$bin" "$build/virxanel" || fail "the installed program is not the one built"
+gzip -t "$page" || fail "the manual page is not a sound gzip file"
+zcat "$page" | cmp -s - "$src/doc/virxanel.6" || fail "the installed page is not doc/virxanel.6"
+
+# Exactly these two files, nothing else (no tests, no libraries, no headers).
+expected="$(printf '%s\n' "$root/usr/games/virxanel" "$root/usr/share/man/man6/virxanel.6.gz")"
+actual="$(find "$root" -type f | sort)"
+[ "$actual" = "$expected" ] || fail "installed files differ from the two expected:
+$actual"
+
+# --- The manual page: found by man in section 6, rendered without warnings.
+export LC_ALL=C.UTF-8 MANWIDTH=80
+found="$(man -M "$root/usr/share/man" -w 6 virxanel 2>&1)" || fail "man does not find the page: $found"
+[ "$found" = "$page" ] || fail "man found $found instead of $page"
+
+warnings="$(man --warnings -l "$page" 2>&1 >/dev/null)"
+[ -z "$warnings" ] || fail "man reports warnings:
+$warnings"
+warnings="$(groff -man -ww -z "$src/doc/virxanel.6" 2>&1)"
+[ -z "$warnings" ] || fail "groff reports warnings:
+$warnings"
+
+# The NAME line must parse for whatis/apropos.
+whatis_line="$(lexgrog "$page" 2>&1)" || fail "lexgrog cannot parse the NAME section: $whatis_line"
+case "$whatis_line" in
+  *'"virxanel - '*) ;;
+  *) fail "unexpected NAME line: $whatis_line" ;;
+esac
+
+rendered="$(man -l "$page" 2>/dev/null | col -b)"
+long="$(printf '%s\n' "$rendered" | awk 'length > 80')"
+[ -z "$long" ] || fail "rendered lines wider than 80 columns:
+$long"
+# Every section a player looks for, and the facts they come for.
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "OPTIONS SCREEN" SCORING FILES \
+  ENVIRONMENT "EXIT STATUS"; do
+  printf '%s\n' "$rendered" | grep -qx "$heading" || fail "the page has no $heading section"
+done
+for fact in "HIGHSCOR" "PLAY AGAIN (Y/N)" "Skill level (1-7)" "Number of initial junk rows (0-10)" \
+  "Erase screen after each level (Y/N)" "SDL_AUDIODRIVER" "TERM" "escape-time" "80 columns and 24 rows"; do
+  printf '%s\n' "$rendered" | tr -s ' \n' ' ' | grep -qF -- "$fact" || fail "the page never mentions: $fact"
+done
+
+# --- The installed program, run from another folder, behaves as the page says
+# on its two ways out that need no player: arguments, and no terminal.
+run_dir="$work/elsewhere"
+mkdir -p "$run_dir"
+while IFS='|' read -r args expected_status expected_text; do
+  set +e
+  # shellcheck disable=SC2086
+  (cd "$run_dir" && "$bin" $args </dev/null >"$work/out" 2>"$work/err")
+  status=$?
+  set -e
+  [ "$status" -eq "$expected_status" ] || fail "virxanel $args ended with $status, not $expected_status"
+  grep -qF -- "$expected_text" "$work/err" || fail "virxanel $args did not say \"$expected_text\": $(cat "$work/err")"
+  [ -z "$(ls -A "$run_dir")" ] || fail "virxanel $args wrote files: $(ls -A "$run_dir")"
+done <<'EOF'
+--help|2|takes no arguments
+extra words|2|takes no arguments
+|1|needs a terminal
+EOF
+
+# --- Uninstall from the record: exactly the installed files go.
+record="$work/installed_files.txt"
+bash "$src/scripts/install_record.sh" add "$build/install_manifest.txt" "$root" "$record"
+while IFS= read -r line; do
+  case "$line" in "$root"/*) ;; *) fail "record line outside the DESTDIR: $line" ;; esac
+done <"$record"
+[ "$(sort "$record")" = "$expected" ] || fail "the record lists other files: $(cat "$record")"
+
+# A second install into the same place must not duplicate the record.
+DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
+bash "$src/scripts/install_record.sh" add "$build/install_manifest.txt" "$root" "$record"
+[ "$(wc -l <"$record")" -eq 2 ] || fail "reinstalling duplicated the record: $(cat "$record")"
+
+# Neighbours that the install did not write stay where they are.
+echo other >"$root/usr/games/othergame"
+echo other >"$root/usr/share/man/man6/othergame.6"
+( unset DESTDIR; bash "$src/scripts/install_record.sh" remove "$record" >"$work/uninstall.log" ) ||
+  { cat "$work/uninstall.log" >&2; fail "uninstall failed"; }
+[ ! -e "$bin" ] || fail "uninstall left usr/games/virxanel"
+[ ! -e "$page" ] || fail "uninstall left the manual page"
+{ [ -f "$root/usr/games/othergame" ] && [ -f "$root/usr/share/man/man6/othergame.6" ]; } ||
+  fail "uninstall removed files it did not install"
+[ -d "$root/usr/games" ] || fail "uninstall removed a directory"
+[ ! -e "$record" ] || fail "the record outlived the uninstall"
+
+set +e
+bash "$src/scripts/install_record.sh" remove "$record" >"$work/out" 2>"$work/err"
+status=$?
+set -e
+{ [ "$status" -ne 0 ] && grep -qF "nothing to uninstall" "$work/err"; } ||
+  fail "a second uninstall did not say there is nothing to uninstall (status $status)"
+
+# --- The Debian package made by CPack from this build.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+debs=("$work"/pkg/virxanel_*.deb)
+{ [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ]; } || fail "cpack made no single virxanel_*.deb"
+deb="${debs[0]}"
+files="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)"
+[ "$files" = "$(printf '%s\n' ./usr/games/virxanel ./usr/share/man/man6/virxanel.6.gz)" ] ||
+  fail "the package holds other files:
+$files"
+[ "$(dpkg-deb -f "$deb" Package)" = virxanel ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "package section"
+depends="$(dpkg-deb -f "$deb" Depends)"
+for lib in libncursesw6 libsdl2-2.0-0 libc6; do
+  case "$depends" in *"$lib"*) ;; *) fail "the package does not depend on $lib: $depends" ;; esac
+done
+dpkg-deb -x "$deb" "$work/unpacked"
+[ -x "$work/unpacked/usr/games/virxanel" ] || fail "the packaged program is not executable"
+
+echo "install, manual page, uninstall and package: ok"

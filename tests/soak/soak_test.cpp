@@ -1,0 +1,218 @@
+// Soak: whole games with random settings (bad answers among them) and a
+// player pressing random keys, from the options screen to PLAY AGAIN N.
+// After every landing the well must be sound: RowFill counts the cells of
+// each row, the floor rows are whole, and the falling piece never leaves the
+// well's columns. Each game saves its high scores to the same file, which
+// must always load as a whole table, best first.
+//
+// VX_SOAK_GAMES sets the number of games (200 by default; `make soak` plays
+// 10,000). A failure names the seed of its game, which replays it exactly.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+#include "app/main_loop.h"
+#include "board/board.h"
+#include "console/keys.h"
+#include "pieces/shape_table.h"
+#include "scores/high_score_file.h"
+#include "scores/high_score_format.h"
+#include "test_console.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+int soak_games() {
+  const char* text = std::getenv("VX_SOAK_GAMES");
+  const int n = text ? std::atoi(text) : 0;
+  return n > 0 ? n : 200;
+}
+
+template <typename T>
+const T& pick(std::mt19937& rng, const std::vector<T>& from) {
+  return from[rng() % from.size()];
+}
+
+// What the player types at the options screen: for each question a few
+// rejected answers, then one that is taken (in one of its many spellings).
+std::string options_answers(std::mt19937& rng) {
+  static const std::vector<std::string> bad_level = {"8",     "-1",    "99999", "1e9", "&HFFFFF", "7.5",
+                                                     "-0.6", "1e9999", "&O77777777", "32768", "9,1"};
+  static const std::vector<std::string> good_level = {"1", "2", "3", "4", "5", "6", "7", " 3", "3.4",
+                                                      "&H5", "2.5", "", "abc", "6.5", "\t7", "1,9"};
+  static const std::vector<std::string> bad_junk = {"11", "-1", "1e5", "&H10", "-0.6", "10.6", "65536"};
+  static const std::vector<std::string> good_junk = {"0", "1", "2", "3", "5", "8", "10", "", "x", "9.5", "&O7"};
+  static const std::vector<std::string> erase = {"y", "n", "N", "Y", "", "no", "maybe", " n", "\"n\"", "yes"};
+  std::string keys;
+  for (int i = static_cast<int>(rng() % 3); i > 0; --i) keys += pick(rng, bad_level) + "\r";
+  keys += pick(rng, good_level) + "\r";
+  for (int i = static_cast<int>(rng() % 3); i > 0; --i) keys += pick(rng, bad_junk) + "\r";
+  keys += pick(rng, good_junk) + "\r";
+  keys += pick(rng, erase) + "\r";
+  keys += rng() % 2 ? "\r" : "q";  // the "Press Enter" key: any key goes on
+  return keys;
+}
+
+std::string random_name(std::mt19937& rng) {
+  static const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcxyz0123456789 ,\"-_";
+  std::string name;
+  for (int i = static_cast<int>(rng() % 12); i > 0; --i) name += letters[rng() % letters.size()];
+  return name + "\r";
+}
+
+struct Tally {
+  int games = 0;
+  long landings = 0;
+  int escapes = 0;
+  int names = 0;
+  int levels_seen[8] = {};
+  std::string first_problem;
+};
+
+// The well as it must be between two events of play; "" when it is.
+std::string well_problem(const Game& game) {
+  for (int row = kFirstRow; row < kFloorRow; ++row) {
+    int count = 0;
+    for (int col = kFirstColumn; col <= kLastColumn; ++col) count += game.board.at(col, row) != 0;
+    if (count != game.row_fill(row))
+      return "row " + std::to_string(row) + " holds " + std::to_string(count) + " cells but RowFill says " +
+             std::to_string(game.row_fill(row));
+  }
+  for (int row = kFloorRow; row <= kLastRow; ++row)
+    for (int col = kFirstColumn; col <= kLastColumn; ++col)
+      if (game.board.at(col, row) == 0)
+        return "floor row " + std::to_string(row) + " has a hole at column " + std::to_string(col);
+  return "";
+}
+
+std::string piece_problem(const Game& game) {
+  const GameState& s = game.state;
+  if (s.piece_kind < 1 || s.piece_kind > 7 || s.piece_orient < 1 || s.piece_orient > 4)
+    return "piece kind " + std::to_string(s.piece_kind) + " orientation " + std::to_string(s.piece_orient);
+  for (int cell = 1; cell <= 4; ++cell) {
+    const int col = s.piece_col + game.shapes.dx(s.piece_kind, s.piece_orient, cell);
+    if (col < kFirstColumn || col > kLastColumn)
+      return "the piece reaches column " + std::to_string(col) + " (piece_col " + std::to_string(s.piece_col) + ")";
+  }
+  if (s.piece_row < 1 || s.piece_row > 20) return "piece_row " + std::to_string(s.piece_row);
+  return "";
+}
+
+// The file holds ten readable records, best first.
+std::string file_problem(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return "HIGHSCOR cannot be opened";
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  int readable = 0;
+  const HighScoreTable table = parse_high_scores(bytes.str(), readable);
+  if (readable != HighScoreTable::kRanks) return "HIGHSCOR holds " + std::to_string(readable) + " readable records";
+  for (int r = 2; r <= HighScoreTable::kRanks; ++r)
+    if (table.rank(r).score > table.rank(r - 1).score) return "HIGHSCOR is not best first at rank " + std::to_string(r);
+  return "";
+}
+
+void play_one(std::uint64_t seed, const fs::path& dir, Tally& tally) {
+  std::mt19937 rng(static_cast<std::uint32_t>(seed));
+  TestConsole con(seed);
+  Game game(con);
+  game.high_score_path = (dir / "HIGHSCOR").string();
+  load_high_scores(game);
+  load_shapes(game.shapes);
+  con.record_tones(false);
+  // Several hours of virtual play: a game that never ends is a hang.
+  con.stop_at_tick(18LL * 3600 * 3);
+
+  const auto problem = [&](const std::string& what) {
+    if (tally.first_problem.empty())
+      tally.first_problem = "seed " + std::to_string(seed) + ", level " + std::to_string(game.settings.level) +
+                            ", junk " + std::to_string(game.settings.junk_rows) + ", keep " +
+                            std::to_string(game.settings.keep_screen) + ": " + what + "\n" + con.dump();
+  };
+
+  std::int32_t last_score = -1;
+  std::int16_t last_row = 0;
+  bool named = false;
+  con.autopilot = [&](TestConsole& c) {
+    const bool in_well = c.cell(1, 29).ch == 0xC9 && c.cell(12, 36).ch != 'G';
+    if (c.text_at(18, 1, 10) == "ENTER NAME") {
+      if (!named) {
+        named = true;
+        ++tally.names;
+        for (char ch : random_name(rng)) c.push_key(std::string(1, ch));
+      }
+      return;
+    }
+    if (!in_well) return;
+    // A new piece (or a score) means the last one landed.
+    if (game.state.score != last_score || game.state.piece_row < last_row) {
+      if (last_score >= 0) ++tally.landings;
+      last_score = game.state.score;
+      const std::string w = well_problem(game);
+      if (!w.empty()) problem(w);
+    }
+    last_row = game.state.piece_row;
+    const std::string p = piece_problem(game);
+    if (!p.empty()) problem(p);
+    const auto roll = rng() % 100000;
+    if (roll < 500) c.push_key(keys::kLeft);
+    else if (roll < 1000) c.push_key(keys::kRight);
+    else if (roll < 1400) c.push_key(keys::kUp);
+    else if (roll < 1700) c.push_key(keys::kSpace);
+    else if (roll < 1800) c.push_key(std::string(1, "KMHkmhA a\r"[rng() % 10]));
+    else if (roll < 1850) c.push_key(keys::kDown);
+    else if (roll < 1852) {
+      c.push_key(keys::kEscape);
+      ++tally.escapes;
+    }
+  };
+
+  con.type(options_answers(rng));
+  con.when_waiting("n");
+  try {
+    run_main_loop(game);
+  } catch (const TestConsole::TimeLimit&) {
+    problem("the game did not end within three hours of virtual play");
+  }
+  ++tally.games;
+  if (game.settings.level >= 1 && game.settings.level <= 7) ++tally.levels_seen[game.settings.level];
+  if (!con.script_done()) problem("the game ended before PLAY AGAIN was answered");
+  const std::string f = file_problem(dir / "HIGHSCOR");
+  if (!f.empty()) problem(f);
+}
+
+TEST(Soak, RandomGamesKeepTheWellAndTheHighScoresSound) {
+  const fs::path dir = fs::path(testing::TempDir()) / "vx_soak";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  Tally tally;
+  const int games = soak_games();
+  for (int i = 0; i < games && tally.first_problem.empty(); ++i) play_one(1000 + static_cast<std::uint64_t>(i), dir, tally);
+
+  EXPECT_EQ(tally.first_problem, "");
+  EXPECT_EQ(tally.games, games);
+  // The player really played: pieces landed, names were entered, some
+  // games were given up with Escape and levels were varied.
+  EXPECT_GT(tally.landings, 10L * games);
+  EXPECT_GT(tally.names, 0);
+  EXPECT_GT(tally.escapes, 0);
+  int levels = 0;
+  for (int l = 1; l <= 7; ++l) levels += tally.levels_seen[l] > 0;
+  EXPECT_GE(levels, games >= 50 ? 5 : 1);
+  std::fprintf(stderr, "soak: %d games, %ld landings, %d names, %d escapes\n", tally.games, tally.landings,
+               tally.names, tally.escapes);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vx
