@@ -66,7 +66,13 @@ void ModelConsole::wait_pass() {
   }
   ++passes_;
   const std::int64_t next = deadline(passes_);
-  if (now_ns() < next && !key_waiting()) wait_until(next, true);
+  if (now_ns() >= next || key_waiting()) return;
+  // Every sleep costs a wake-up. A backend may let several passes share one
+  // by sleeping on to a later pass's deadline; the passes in between then
+  // find their deadlines past and run at once. A key still ends the sleep
+  // at once, and the schedule itself stays where it was.
+  const std::int64_t batch = passes_per_wake();
+  wait_until(deadline((passes_ + batch - 1) / batch * batch), true);
 }
 
 std::int64_t ModelConsole::tick_count() { return tick_at(now_ns()); }

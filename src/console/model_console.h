@@ -58,6 +58,8 @@ class ModelConsole : public Console {
   virtual void tone_queued(const Tone& tone) = 0;
   // A seed for seed_random().
   virtual std::uint64_t clock_seed() = 0;
+  // How many control passes may share one sleep (a divisor of 600).
+  virtual int passes_per_wake() const { return 1; }
 
   Screen screen_;
   std::deque<std::string> keys_;

@@ -165,6 +165,11 @@ class RealTerminal final : public TerminalConsole {
     return ns ^ (static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u);
   }
 
+  // Ten passes share a wake-up: 60 a second instead of 600 while a piece
+  // falls untouched. A key still wakes the game at once, and no drawing is
+  // shown more often than 60 times a second anyway.
+  int passes_per_wake() const override { return 10; }
+
  private:
   bool dirty() const { return screen_.version() != presented_version_ || display_.needs_redraw(); }
 

@@ -56,7 +56,7 @@ void control_loop(Game& game) {
   while (pass_count <= limit) {
     con.wait_pass();
     game.key_text = con.poll_key();
-    if (game.key_text.empty()) game.key_text = "A";
+    if (game.key_text.empty()) game.key_text.assign(1, 'A');  // no key reads as "A"
     const int key_code = key_code_of(game.key_text);
     s.drop_requested = 0;
     bool interval_over = false;

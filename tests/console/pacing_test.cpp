@@ -18,6 +18,26 @@ TEST(Pacing, SixHundredPassesTakeOneSecond) {
   EXPECT_EQ(con.now(), 11 * kNanosPerSecond);
 }
 
+// A console whose passes share one wake-up in tens, as the terminal's do.
+class BatchingConsole : public TestConsole {
+ protected:
+  int passes_per_wake() const override { return 10; }
+};
+
+TEST(Pacing, PassesSharingAWakeUpKeepTheSchedule) {
+  BatchingConsole con;
+  con.wait_pass();  // sleeps on to the tenth pass's deadline
+  EXPECT_EQ(con.now(), pass_ns(10));
+  for (int i = 2; i <= 10; ++i) con.wait_pass();  // their deadlines are past
+  EXPECT_EQ(con.now(), pass_ns(10));
+  for (int i = 11; i <= 600; ++i) con.wait_pass();
+  EXPECT_EQ(con.now(), kNanosPerSecond);
+
+  con.at_tick(19, "k");  // a key in the middle of a shared sleep wakes it
+  while (!con.key_waiting()) con.wait_pass();
+  EXPECT_EQ(con.now(), tick_start_ns(19));
+}
+
 TEST(Pacing, APendingKeyEndsThePassAtOnce) {
   TestConsole con;
   con.wait_pass();
