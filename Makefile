@@ -17,7 +17,9 @@ release: deps
 play: release
 	@$(BUILD)/release/virxanel
 
-test: deps
+# The optimised build is made too: the optimiser warns about things that a
+# debug build does not see, and warnings are errors.
+test: deps release
 	@cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)/test -j $(JOBS)
 	@cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
