@@ -38,7 +38,27 @@ constexpr double kShapeData[] = {
     1, 1, 2, 2, 3, 2, 2, 1, 3,  // kind 7, orientation 4
     // The title: for each falling piece, in falling order, its kind,
     // orientation, column position x and row offset y.
-    // TITLE-PLACEMENTS
+    2, 3, 2, 3,  // V
+    4, 3, 1, 1,
+    6, 3, 4, 1,
+    6, 3, 6.5, 3,  // I
+    3, 1, 8.5, 2,
+    2, 3, 6.5, 0,
+    3, 1, 10, 2,  // R
+    5, 1, 11, 3,
+    6, 4, 10, 1,
+    6, 1, 20, 3,  // A
+    3, 1, 22, 2,
+    4, 2, 20, 1,
+    6, 1, 23.5, 3,  // N
+    6, 4, 25.5, 4,
+    6, 3, 26.5, 1,
+    6, 2, 23.5, 1,
+    6, 2, 29, 4,  // E
+    2, 1, 29, 2,
+    4, 2, 29, 1,
+    3, 2, 32.5, 4,  // L
+    3, 1, 32.5, 1,
 };
 // clang-format on
 }  // namespace
