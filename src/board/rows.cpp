@@ -57,7 +57,12 @@ void fix_piece(Game& game) {
     // A landing always rests inside the well; a cell outside the grid would
     // write past it, so it is left out.
     if (!on_board(col, row)) continue;
+    // A piece that came down under an overhang may rest with an upper cell
+    // on an occupied position: the cell takes the piece's colour but is
+    // counted once, so a row with a hole never passes for full.
+    const bool was_empty = game.board.at(col, row) == 0;
     game.board.at(col, row) = s.piece_color;
+    if (!was_empty) continue;
     game.row_fill(row) = saturate16(game.row_fill(row) + 1);
     if (game.row_fill(row) == kFullRow && s.full_count < static_cast<int>(s.full_rows.size())) {
       s.full_rows[static_cast<std::size_t>(s.full_count)] = static_cast<std::int16_t>(row);
