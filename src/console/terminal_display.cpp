@@ -94,6 +94,8 @@ bool TerminalDisplay::open(std::string& error) {
   }
 
   std::setlocale(LC_ALL, "");
+  // Characters follow the player's locale; numbers stay plain C ones.
+  std::setlocale(LC_NUMERIC, "C");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   // The size comes from the terminal itself, also after a resize, not from
