@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -22,41 +23,62 @@ using namespace vxbench;
 
 namespace {
 
-// A player that drops pieces quickly: at each poll of play it presses, with
-// these chances, cursor left 3 %, right 3 %, up 2 % and the space bar 1.5 %;
-// so a piece is moved a few times and dropped after some 65 polls.
+// A player that drops pieces quickly: for each new piece it picks a column
+// and a number of turns at random, presses cursor up that many times and
+// cursor left or right until the piece stands in that column (one key every
+// ten polls), then drops it with the space bar.
 class QuickPlayer : public vx::TestConsole {
  public:
   QuickPlayer(std::uint64_t seed) : TestConsole(seed), rng_(static_cast<std::uint32_t>(seed)) {}
+  const vx::Game* game = nullptr;
   long polls = 0;
+  long pieces = 0;
 
   std::string poll_key() override {
     ++polls;
-    if (in_play() && !key_waiting()) {
-      const auto roll = rng_() % 1000;
-      if (roll < 30) push_key(vx::keys::kLeft);
-      else if (roll < 60) push_key(vx::keys::kRight);
-      else if (roll < 80) push_key(vx::keys::kUp);
-      else if (roll < 95) push_key(vx::keys::kSpace);
-    }
+    if (game != nullptr && in_play() && !key_waiting() && polls % 10 == 0) push_key(next_key());
     return TestConsole::poll_key();
   }
 
  private:
+  std::string next_key() {
+    const vx::GameState& s = game->state;
+    // Every landing scores: a new score means a new piece.
+    if (s.score != last_score_ || pieces == 0) {
+      last_score_ = s.score;
+      ++pieces;
+      turns_ = static_cast<int>(rng_() % 4);
+      target_ = 34 + static_cast<int>(rng_() % 10);
+    }
+    if (turns_ > 0) {
+      --turns_;
+      return vx::keys::kUp;
+    }
+    const int right_most = 44 - game->shapes.width(s.piece_kind, s.piece_orient);
+    const int target = std::min(target_, right_most);
+    if (s.piece_col < target) return vx::keys::kRight;
+    if (s.piece_col > target) return vx::keys::kLeft;
+    return vx::keys::kSpace;
+  }
   // The well's frame is up and the game-over panel is not.
   bool in_play() const { return cell(1, 29).ch == 0xC9 && cell(12, 36).ch != 'G'; }
+
   std::mt19937 rng_;
+  int turns_ = 0;
+  int target_ = 34;
+  std::int32_t last_score_ = 0;
 };
 
 struct GameFigures {
   double virtual_seconds = 0;
   long polls = 0;
-  std::int32_t score = 0;
+  long pieces = 0;
 };
 
 GameFigures play_one(std::uint64_t seed) {
   QuickPlayer con(seed);
   vx::Game game(con);
+  con.game = &game;
   vx::load_shapes(game.shapes);
   // A table that no score can enter, so the game never writes a file.
   for (auto& e : game.high_scores.entries) e.score = 2000000000;
@@ -64,7 +86,8 @@ GameFigures play_one(std::uint64_t seed) {
   con.when_waiting("n");
   con.stop_at_tick(18LL * 3600 * 4);
   vx::run_main_loop(game);
-  return {static_cast<double>(con.now()) / 1e9, con.polls, game.state.score};
+  if (std::getenv("VX_BENCH_DUMP")) std::fprintf(stderr, "%s\n", con.dump().c_str());
+  return {static_cast<double>(con.now()) / 1e9, con.polls, con.pieces};
 }
 
 }  // namespace
@@ -75,12 +98,13 @@ int main(int argc, char** argv) {
   // --- 6. whole games a second ---
   using clock = std::chrono::steady_clock;
   const auto start = clock::now();
-  long games = 0, polls = 0;
+  long games = 0, polls = 0, pieces = 0;
   double virtual_total = 0;
   while (std::chrono::duration<double>(clock::now() - start).count() < seconds) {
     const GameFigures g = play_one(static_cast<std::uint64_t>(games + 1));
     ++games;
     polls += g.polls;
+    pieces += g.pieces;
     virtual_total += g.virtual_seconds;
   }
   const double elapsed = std::chrono::duration<double>(clock::now() - start).count();
@@ -89,7 +113,7 @@ int main(int argc, char** argv) {
                fixed(rate, 0) + " games/s", ">= 1000 games/s", rate >= 1000);
   print_note("Engine: mean game, quick-drop player, level 1",
              fixed(virtual_total / static_cast<double>(games), 1) + " s virtual, " +
-                 std::to_string(polls / games) + " polls");
+                 std::to_string(pieces / games) + " pieces, " + std::to_string(polls / games) + " polls");
 
   // --- 4c. tone lengths of the synthesizer's own output: the game-over sweep ---
   constexpr int kRate = 48000;

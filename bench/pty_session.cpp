@@ -158,13 +158,14 @@ bool PtySession::wait_exit(int ms) {
   return wait_until([&] { return exited_; }, ms);
 }
 
-std::int64_t PtySession::cpu_ns() const {
+std::int64_t PtySession::cpu_ns(bool main_thread_only) const {
   // The run time that the scheduler counts for each thread, in nanoseconds.
   std::int64_t total = 0;
   const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
   if (DIR* dir = opendir(tasks.c_str())) {
     while (dirent* e = readdir(dir)) {
       if (e->d_name[0] == '.') continue;
+      if (main_thread_only && std::to_string(pid_) != e->d_name) continue;
       std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
       std::int64_t run = 0;
       if (in >> run) total += run;

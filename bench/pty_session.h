@@ -67,8 +67,9 @@ class PtySession {
   // Read until the child has exited; false after `ms`.
   bool wait_exit(int ms);
 
-  // CPU time of the child's threads so far, in nanoseconds.
-  std::int64_t cpu_ns() const;
+  // CPU time of the child's threads so far (or of its main thread only),
+  // in nanoseconds.
+  std::int64_t cpu_ns(bool main_thread_only = false) const;
   // Peak resident memory of the child so far (VmHWM), in KiB.
   long peak_rss_kib() const;
 

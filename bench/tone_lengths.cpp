@@ -63,7 +63,8 @@ std::vector<MeasuredTone> measure_tones(const std::vector<std::int16_t>& samples
     while (j + 1 < crossings.size()) {
       const double d = crossings[j + 1].at - crossings[j].at;
       const double mean = sum / static_cast<double>(j - i);
-      if (std::fabs(d - mean) > 0.02 * mean + 0.35) break;
+      // A pure tone spaces its crossings to a fraction of a sample.
+      if (std::fabs(d - mean) > 0.002 * mean + 0.25) break;
       sum += d;
       ++j;
     }

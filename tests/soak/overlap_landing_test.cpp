@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
+#include <string>
 
 #include "app/game.h"
 #include "board/board.h"
@@ -30,9 +32,12 @@ void occupy(Game& game, int col, int row) {
 }
 
 struct OverlapCase {
+  const char* name;
   const char* what;
   int others_in_row;  // cells laid beside the covered one, from column 43 leftwards
 };
+
+void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
 
 class OverlapLanding : public testing::TestWithParam<OverlapCase> {};
 
@@ -68,8 +73,9 @@ TEST_P(OverlapLanding, RowFillCountsEachCellOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Soak, OverlapLanding,
-                         testing::Values(OverlapCase{"a sparse row", 0},
-                                         OverlapCase{"a row one cell short of full", 8}));
+                         testing::Values(OverlapCase{"SparseRow", "a sparse row", 0},
+                                         OverlapCase{"RowOneCellShortOfFull", "a row one cell short of full", 8}),
+                         [](const testing::TestParamInfo<OverlapCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace vx

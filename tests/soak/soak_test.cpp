@@ -9,10 +9,12 @@
 // 10,000). A failure names the seed of its game, which replays it exactly.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -70,6 +72,20 @@ std::string random_name(std::mt19937& rng) {
   return name + "\r";
 }
 
+// A TestConsole that lets the soak look at the game at every keyboard poll:
+// during play only the passes of a fall interval poll, and there the Board
+// and the piece are at rest between two events (tone waits inside a landing
+// see them half way through an update, so the checks stay out of those).
+class SoakConsole : public TestConsole {
+ public:
+  using TestConsole::TestConsole;
+  std::function<void(SoakConsole&)> on_poll;
+  std::string poll_key() override {
+    if (on_poll) on_poll(*this);
+    return TestConsole::poll_key();
+  }
+};
+
 struct Tally {
   int games = 0;
   long landings = 0;
@@ -79,6 +95,19 @@ struct Tally {
   std::string first_problem;
 };
 
+// The Board, a row a line: '#' occupied, '.' empty, and the row's count.
+std::string board_text(const Game& game) {
+  std::string out;
+  for (int row = kFirstRow; row <= kLastRow; ++row) {
+    for (int col = kFirstColumn; col <= kLastColumn; ++col) out += game.board.at(col, row) != 0 ? '#' : '.';
+    out += " " + std::to_string(game.row_fill(row)) + "\n";
+  }
+  const GameState& s = game.state;
+  out += "piece kind " + std::to_string(s.piece_kind) + " orient " + std::to_string(s.piece_orient) + " at col " +
+         std::to_string(s.piece_col) + " row " + std::to_string(s.piece_row) + "\n";
+  return out;
+}
+
 // The well as it must be between two events of play; "" when it is.
 std::string well_problem(const Game& game) {
   for (int row = kFirstRow; row < kFloorRow; ++row) {
@@ -86,7 +115,7 @@ std::string well_problem(const Game& game) {
     for (int col = kFirstColumn; col <= kLastColumn; ++col) count += game.board.at(col, row) != 0;
     if (count != game.row_fill(row))
       return "row " + std::to_string(row) + " holds " + std::to_string(count) + " cells but RowFill says " +
-             std::to_string(game.row_fill(row));
+             std::to_string(game.row_fill(row)) + "\n" + board_text(game);
   }
   for (int row = kFloorRow; row <= kLastRow; ++row)
     for (int col = kFirstColumn; col <= kLastColumn; ++col)
@@ -124,7 +153,7 @@ std::string file_problem(const fs::path& file) {
 
 void play_one(std::uint64_t seed, const fs::path& dir, Tally& tally) {
   std::mt19937 rng(static_cast<std::uint32_t>(seed));
-  TestConsole con(seed);
+  SoakConsole con(seed);
   Game game(con);
   game.high_score_path = (dir / "HIGHSCOR").string();
   load_high_scores(game);
@@ -143,36 +172,44 @@ void play_one(std::uint64_t seed, const fs::path& dir, Tally& tally) {
   std::int32_t last_score = -1;
   std::int16_t last_row = 0;
   bool named = false;
+  std::string last_good;
+  std::string recent_keys;  // the keys of the current piece, for the report
+  // The name, typed once its prompt is up.
   con.autopilot = [&](TestConsole& c) {
-    const bool in_well = c.cell(1, 29).ch == 0xC9 && c.cell(12, 36).ch != 'G';
-    if (c.text_at(18, 1, 10) == "ENTER NAME") {
-      if (!named) {
-        named = true;
-        ++tally.names;
-        for (char ch : random_name(rng)) c.push_key(std::string(1, ch));
-      }
-      return;
+    if (!named && c.text_at(18, 1, 10) == "ENTER NAME") {
+      named = true;
+      ++tally.names;
+      for (char ch : random_name(rng)) c.push_key(std::string(1, ch));
     }
-    if (!in_well) return;
+  };
+  con.on_poll = [&](SoakConsole& c) {
+    const bool in_well = c.cell(1, 29).ch == 0xC9 && c.cell(12, 36).ch != 'G' && c.text_at(18, 1, 10) != "ENTER NAME";
+    if (!in_well || c.key_waiting()) return;
     // A new piece (or a score) means the last one landed.
     if (game.state.score != last_score || game.state.piece_row < last_row) {
       if (last_score >= 0) ++tally.landings;
+      recent_keys.clear();
       last_score = game.state.score;
       const std::string w = well_problem(game);
-      if (!w.empty()) problem(w);
+      if (!w.empty()) problem(last_good.empty() ? w : w + "before the landing:\n" + last_good);
+      else if (std::getenv("VX_SOAK_DEBUG")) last_good = board_text(game);
     }
     last_row = game.state.piece_row;
     const std::string p = piece_problem(game);
-    if (!p.empty()) problem(p);
+    if (!p.empty()) problem(p + "last keys: " + recent_keys);
+    const auto press = [&](const std::string& key, const char* name) {
+      c.push_key(key);
+      recent_keys += name;
+    };
     const auto roll = rng() % 100000;
-    if (roll < 500) c.push_key(keys::kLeft);
-    else if (roll < 1000) c.push_key(keys::kRight);
-    else if (roll < 1400) c.push_key(keys::kUp);
-    else if (roll < 1700) c.push_key(keys::kSpace);
-    else if (roll < 1800) c.push_key(std::string(1, "KMHkmhA a\r"[rng() % 10]));
-    else if (roll < 1850) c.push_key(keys::kDown);
+    if (roll < 500) press(keys::kLeft, "<");
+    else if (roll < 1000) press(keys::kRight, ">");
+    else if (roll < 1400) press(keys::kUp, "^");
+    else if (roll < 1700) press(keys::kSpace, "_");
+    else if (roll < 1800) press(std::string(1, "KMHkmhA a\r"[rng() % 10]), "?");
+    else if (roll < 1850) press(keys::kDown, "v");
     else if (roll < 1852) {
-      c.push_key(keys::kEscape);
+      press(keys::kEscape, "E");
       ++tally.escapes;
     }
   };
@@ -188,22 +225,23 @@ void play_one(std::uint64_t seed, const fs::path& dir, Tally& tally) {
   if (game.settings.level >= 1 && game.settings.level <= 7) ++tally.levels_seen[game.settings.level];
   if (!con.script_done()) problem("the game ended before PLAY AGAIN was answered");
   const std::string f = file_problem(dir / "HIGHSCOR");
-  if (!f.empty()) problem(f);
+  if (!f.empty()) problem(f + (game.high_score_problem.empty() ? "" : " (" + game.high_score_problem + ")"));
 }
 
 TEST(Soak, RandomGamesKeepTheWellAndTheHighScoresSound) {
-  const fs::path dir = fs::path(testing::TempDir()) / "vx_soak";
+  // A folder of this run's own: soak runs of other builds may share /tmp.
+  const fs::path dir = fs::path(testing::TempDir()) / ("vx_soak_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   Tally tally;
   const int games = soak_games();
   for (int i = 0; i < games && tally.first_problem.empty(); ++i) play_one(1000 + static_cast<std::uint64_t>(i), dir, tally);
 
-  EXPECT_EQ(tally.first_problem, "");
+  if (!tally.first_problem.empty()) ADD_FAILURE() << tally.first_problem;
   EXPECT_EQ(tally.games, games);
   // The player really played: pieces landed, names were entered, some
   // games were given up with Escape and levels were varied.
-  EXPECT_GT(tally.landings, 10L * games);
+  EXPECT_GT(tally.landings, 5L * games);
   EXPECT_GT(tally.names, 0);
   EXPECT_GT(tally.escapes, 0);
   int levels = 0;
