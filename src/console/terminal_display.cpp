@@ -7,7 +7,10 @@
 #include <cwchar>
 #include <optional>
 
+#include <cerrno>
+
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -20,11 +23,9 @@ namespace vx::term {
 
 namespace {
 
-// A terminfo string capability without its padding ("$<5>"), "" when the
-// terminal lacks it.
-std::string capability(const char* name) {
-  char* value = tigetstr(const_cast<char*>(name));
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+// A terminfo string without its padding ("$<5>"): the terminals of today
+// need none and we write the bytes ourselves.
+std::string without_padding(const char* value) {
   std::string out;
   for (const char* p = value; *p != '\0'; ++p) {
     if (p[0] == '$' && p[1] == '<') {
@@ -37,6 +38,37 @@ std::string capability(const char* name) {
     out += *p;
   }
   return out;
+}
+
+// A terminfo string capability without its padding, "" when the terminal
+// lacks it.
+std::string capability(const char* name) {
+  char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return without_padding(value);
+}
+
+bool has_flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+
+// A parameterised capability with `a` (and `b`) filled in, "" when the
+// terminal lacks it.
+std::string with_params(const char* cap, int a, int b = 0) {
+  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return {};
+  const char* value = tparm(const_cast<char*>(cap), a, b, 0, 0, 0, 0, 0, 0, 0);
+  return value == nullptr ? std::string() : without_padding(value);
+}
+
+// Where `letter` stands in `pairs` as the first of a pair, npos if nowhere.
+std::size_t even_position(const std::string& pairs, char letter) {
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    if (pairs[i] == letter) return i;
+  }
+  return std::string::npos;
+}
+
+char* raw_capability(const char* name) {
+  char* value = tigetstr(const_cast<char*>(name));
+  return value == reinterpret_cast<char*>(-1) ? nullptr : value;
 }
 
 std::optional<SpecialKey> special_key(wint_t code) {
@@ -142,10 +174,67 @@ bool TerminalDisplay::open(std::string& error) {
     }
   }
 
+  strings_ = PaintStrings{};
+  strings_.sgr0 = capability("sgr0");
+  strings_.bold = capability("bold");
+  strings_.blink = capability("blink");
+  strings_.reverse = capability("rev");
+  strings_.palette = n;
+  {
+    // Terminals without setaf/setab number their colours like text mode,
+    // the inverse of the curses numbering.
+    char* setaf = raw_capability("setaf");
+    char* setab = raw_capability("setab");
+    char* setf = raw_capability("setf");
+    char* setb = raw_capability("setb");
+    for (int c = 0; c < n; ++c) {
+      const auto i = static_cast<std::size_t>(c);
+      const int text_mode = kCursesColor[i];
+      strings_.fg[i] = setaf != nullptr ? with_params(setaf, c) : with_params(setf, text_mode);
+      strings_.bg[i] = setab != nullptr ? with_params(setab, c) : with_params(setb, text_mode);
+    }
+  }
+  {
+    char* cup = raw_capability("cup");
+    strings_.move = [cup](int line, int col) { return with_params(cup, line, col); };
+  }
+  begin_bytes_ = capability("smcup") + capability("civis");
+  clear_bytes_ = capability("clear");
+  // With automatic margins but no deferred wrap, writing the last cell of
+  // the last line would scroll the screen: that one cell stays blank.
+  skip_last_cell_ = has_flag("am") && !has_flag("xenl");
+
+  const std::string smacs = capability("smacs");
+  const std::string rmacs = capability("rmacs");
+  const std::string acsc = capability("acsc");
   for (int code = 0; code < 256; ++code) {
     Glyph g = glyph_for(static_cast<std::uint8_t>(code), utf8_);
     if (!g.acs && g.ch >= 0x80 && !shows_in_one_cell(g.ch)) g = Glyph{false, U'?'};
-    glyphs_[static_cast<std::size_t>(code)] = g;
+    std::string& bytes = glyph_bytes_[static_cast<std::size_t>(code)];
+    bytes.clear();
+    if (g.acs) {
+      // The terminal's own character for that line-drawing letter, as its
+      // acsc lists it; where it lists none, the plain character that curses
+      // puts in its place.
+      const auto letter = static_cast<char>(g.ch);
+      const std::size_t at = even_position(acsc, letter);
+      if (at != std::string::npos && at + 1 < acsc.size() && !smacs.empty()) {
+        bytes = smacs + acsc[at + 1] + rmacs;
+      } else {
+        auto ch = static_cast<char>(acs_map[static_cast<unsigned char>(letter)] & A_CHARTEXT);
+        bytes = ch == '\0' ? '?' : ch;
+      }
+    } else if (g.ch < 0x80) {
+      bytes = static_cast<char>(g.ch);
+    } else if (utf8_) {
+      append_utf8(bytes, g.ch);
+    } else {
+      char mb[MB_LEN_MAX];
+      std::mbstate_t state{};
+      const std::size_t len = std::wcrtomb(mb, static_cast<wchar_t>(g.ch), &state);
+      const bool encoded = len != static_cast<std::size_t>(-1) && len > 0 && len <= sizeof mb;
+      bytes.assign(encoded ? mb : "?", encoded ? len : 1);
+    }
   }
 
   reset_bytes_ = capability("rmcup") + capability("cnorm") + capability("sgr0") +
@@ -189,9 +278,16 @@ void TerminalDisplay::resized() {
   lines_ = LINES;
   cols_ = COLS;
   layout_ = layout_for(lines_, cols_);
-  wclear(stdscr);
   frame_.invalidate();
+  painter_.forget(cols_);
   message_pending_ = !layout_.fits;
+}
+
+void TerminalDisplay::begin_whole(std::string& out) {
+  out += begin_bytes_;
+  out += strings_.sgr0;
+  out += clear_bytes_;
+  painter_.forget(cols_);
 }
 
 void TerminalDisplay::present(const Screen& screen) {
@@ -201,50 +297,51 @@ void TerminalDisplay::present(const Screen& screen) {
     message_pending_ = false;
     return;
   }
-  const bool whole = !frame_.valid();
-  if (whole) werase(stdscr);
-  const int drawn = frame_.update(screen, layout_.rows, [this](int row, int col, const Cell& look) {
-    draw_cell(row, col, look);
+  out_.clear();
+  if (!frame_.valid()) begin_whole(out_);
+  const int last_line = lines_ - 1;
+  const int last_col = cols_ - 1;
+  frame_.update(screen, layout_.rows, [&](int row, int col, const Cell& look) {
+    const int line = layout_.top + row - 1;
+    const int column = layout_.left + col - 1;
+    if (skip_last_cell_ && line == last_line && column == last_col) return;
+    painter_.paint(out_, strings_, line, column, style_for(look, depth_), glyph_bytes_[look.ch]);
   });
-  if (drawn > 0 || whole) {
-    wnoutrefresh(stdscr);
-    doupdate();
-  }
-}
-
-void TerminalDisplay::draw_cell(int row, int col, const Cell& look) {
-  const Style style = style_for(look, depth_);
-  attr_t attrs = A_NORMAL;
-  if (style.bold) attrs |= A_BOLD;
-  if (style.blink) attrs |= A_BLINK;
-  if (style.reverse) attrs |= A_REVERSE;
-  const int y = layout_.top + row - 1;
-  const int x = layout_.left + col - 1;
-  const Glyph& glyph = glyphs_[look.ch];
-  // The bottom-right cell of the terminal reports ERR but is drawn (there
-  // is no scrolling): the result is of no use here.
-  if (glyph.acs) {
-    const chtype ch = NCURSES_ACS(static_cast<char>(glyph.ch)) | attrs |
-                      static_cast<chtype>(COLOR_PAIR(style.pair));
-    (void)mvwaddch(stdscr, y, x, ch);
-  } else {
-    const wchar_t text[2] = {static_cast<wchar_t>(glyph.ch), L'\0'};
-    cchar_t cc;
-    setcchar(&cc, text, attrs, style.pair, nullptr);
-    (void)mvwadd_wch(stdscr, y, x, &cc);
-  }
+  if (!out_.empty()) send(out_);
 }
 
 void TerminalDisplay::draw_size_message() {
-  werase(stdscr);
-  clearok(stdscr, TRUE);
+  out_.clear();
+  begin_whole(out_);
   for (const PlacedLine& line : place_size_message(lines_, cols_)) {
-    (void)mvwaddnstr(stdscr, line.line, line.col, line.text.c_str(),
-                     static_cast<int>(line.text.size()));
+    if (strings_.move) out_ += strings_.move(line.line, line.col);
+    out_ += line.text;
   }
-  wnoutrefresh(stdscr);
-  doupdate();
+  send(out_);
+  painter_.forget(cols_);
   frame_.invalidate();
+}
+
+void TerminalDisplay::send(const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, data, left);
+    if (n > 0) {
+      data += n;
+      left -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Someone made the terminal non-blocking: wait until it takes more.
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      if (::poll(&out, 1, 1000) >= 0) continue;
+      if (errno == EINTR) continue;
+    }
+    // The terminal is gone: there is no one left to show anything to.
+    return;
+  }
 }
 
 void TerminalDisplay::read_keys(std::deque<std::string>& keys, bool keep) {

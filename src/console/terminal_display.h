@@ -1,7 +1,9 @@
 #pragma once
 // The terminal through ncursesw: entering and leaving it, presenting the
 // screen model (only the cells that changed), the size check and reading the
-// keyboard.
+// keyboard. Curses reads the terminfo entry, sets the modes and reads keys;
+// the screen is written here directly, one write per present, because curses'
+// own screen update sends far more than the changed cells need.
 
 #include <array>
 #include <cstdint>
@@ -58,8 +60,12 @@ class TerminalDisplay {
   void read_keys(std::deque<std::string>& keys, bool keep);
 
  private:
-  void draw_cell(int row, int col, const Cell& look);
+  // The bytes that put the terminal in a known state for a whole redraw:
+  // the alternate screen, no cursor, cleared in the default colours.
+  void begin_whole(std::string& out);
   void draw_size_message();
+  // Sends `bytes` to standard output, all of them unless the terminal is gone.
+  static void send(const std::string& bytes);
 
   ::screen* screen_ = nullptr;
   _win_st* input_ = nullptr;  // a pad, never drawn on: reading never refreshes
@@ -67,7 +73,13 @@ class TerminalDisplay {
   std::string reset_bytes_;
   bool utf8_ = false;
   ColorDepth depth_ = ColorDepth::kNone;
-  std::array<Glyph, 256> glyphs_{};
+  std::array<std::string, 256> glyph_bytes_{};  // what shows each CP437 code
+  PaintStrings strings_;
+  CellPainter painter_;
+  std::string begin_bytes_;  // smcup, civis
+  std::string clear_bytes_;
+  bool skip_last_cell_ = false;  // writing the bottom-right cell would scroll
+  std::string out_;
   Layout layout_{};
   int lines_ = 0;
   int cols_ = 0;

@@ -47,6 +47,22 @@ inline short pair_number(int fg, int bg, int n) {
   return static_cast<short>(1 + bg * (n - 1) + (fg < bg ? fg : fg - 1));
 }
 
+// The text-mode colours of pair `pair` (1..n(n-1)), the inverse of
+// pair_number; both -1 for pair 0, the terminal's own colours.
+struct PairColors {
+  int fg = -1;
+  int bg = -1;
+  friend bool operator==(const PairColors&, const PairColors&) = default;
+};
+
+inline PairColors pair_colors(short pair, int n) {
+  if (pair <= 0 || n < 2 || pair > n * (n - 1)) return PairColors{};
+  const int index = pair - 1;
+  const int bg = index / (n - 1);
+  const int rest = index % (n - 1);
+  return PairColors{rest < bg ? rest : rest + 1, bg};
+}
+
 // The cell as it looks: a glyph in its own background colour and every kind
 // of blank are the same thing, a space in that background. Folding them lets
 // the presenter skip cells whose change cannot be seen.

@@ -128,7 +128,10 @@ if [ -n "$how" ]; then
   echo "bad_env: read-only directory: it said: $(head -1 "$E2E_DIR/stderr")"
   e2e_tmux kill-server 2>/dev/null || true
   case "$how" in
-    "read-only tmpfs") umount "$E2E_DIR/ro" ;;
+    # The pane's processes may take a moment to leave the folder.
+    "read-only tmpfs")
+      for _ in 1 2 3 4 5 6 7 8 9 10; do umount "$E2E_DIR/ro" 2>/dev/null && break; sleep 0.2; done
+      mountpoint -q "$E2E_DIR/ro" && umount -l "$E2E_DIR/ro" ;;
     "chattr +i") chattr -i "$E2E_DIR/ro" ;;
   esac
 else
