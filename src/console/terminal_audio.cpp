@@ -1,12 +1,15 @@
 #include "console/terminal_audio.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
+#include <time.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <SDL.h>
 
-#include "console/terminal_signals.h"
+#include "console/clock.h"
 
 namespace vx::term {
 
@@ -35,22 +38,14 @@ class QuietStderr {
   int saved_ = -1;
 };
 
-// Blocks the signals the console notes for its lifetime, so that threads
-// started meanwhile (SDL's audio thread) never take them: they must reach
-// the game's thread and wake its wait.
-class BlockNotedSignals {
- public:
-  BlockNotedSignals() {
-    const sigset_t set = noted_signals();
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
-  }
-  ~BlockNotedSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-  BlockNotedSignals(const BlockNotedSignals&) = delete;
-  BlockNotedSignals& operator=(const BlockNotedSignals&) = delete;
+// Enough for the tones of a slow open; more are not kept.
+constexpr std::size_t kMaxPending = 1024;
 
- private:
-  sigset_t old_{};
-};
+std::int64_t steady_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 constexpr int kSampleRate = 48000;
 // 512 samples at 48 kHz: a tone starts within about 11 ms of being queued.
@@ -58,15 +53,31 @@ constexpr int kBufferSamples = 512;
 
 }  // namespace
 
-bool TerminalAudio::open() {
-  if (subsystem_) return playing();
+void TerminalAudio::open() {
+  if (opener_.joinable() || subsystem_) return;
+  opener_ = std::thread([this] {
+    open_device();
+    SDL_TLSCleanup();  // SDL keeps per-thread state, such as its error text
+  });
+}
+
+void TerminalAudio::open_device() {
+  // Signals belong to the game's thread, which they must wake; this thread
+  // and the audio thread that SDL starts from it never take them.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The disk and dummy drivers log at the critical level; say nothing.
   SDL_LogSetAllPriority(static_cast<SDL_LogPriority>(SDL_NUM_LOG_PRIORITIES));
 
   QuietStderr quiet;
-  BlockNotedSignals blocked;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  const auto give_up = [this] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failed_ = true;
+    pending_.clear();
+  };
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return give_up();
   subsystem_ = true;
 
   SDL_AudioSpec want{};
@@ -79,20 +90,22 @@ bool TerminalAudio::open() {
   SDL_AudioSpec have{};
   const SDL_AudioDeviceID device =
       SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    subsystem_ = false;
-    return false;
-  }
+  if (device == 0) return give_up();
   // The device starts paused, so the callback cannot run before the
   // synthesiser exists.
+  std::lock_guard<std::mutex> lock(mutex_);
   synth_ = std::make_unique<SquareSynth>(have.freq);
+  const std::int64_t now = steady_ns();
+  for (const Pending& tone : pending_) {
+    if (tone.end_ns > now) synth_->queue(tone.freq_hz, tone.ticks);
+  }
+  pending_.clear();
   device_ = device;
-  SDL_PauseAudioDevice(device_, 0);
-  return true;
+  if (!paused_) SDL_PauseAudioDevice(device_, 0);
 }
 
 void TerminalAudio::close() {
+  if (opener_.joinable()) opener_.join();
   if (!subsystem_) return;
   QuietStderr quiet;
   if (device_ != 0) SDL_CloseAudioDevice(device_);
@@ -103,14 +116,30 @@ void TerminalAudio::close() {
   synth_.reset();
 }
 
+bool TerminalAudio::playing() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return device_ != 0;
+}
+
 void TerminalAudio::queue(double freq_hz, std::int64_t ticks) {
-  if (device_ == 0) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (device_ == 0) {
+    // Not open yet: note the tone on the same back-to-back schedule as the
+    // console's queue, to be played if it is not over by then.
+    if (failed_ || pending_.size() >= kMaxPending) return;
+    const std::int64_t start = std::max(steady_ns(), pending_end_ns_);
+    pending_end_ns_ = start + ticks_to_ns(ticks);
+    pending_.push_back({freq_hz, ticks, pending_end_ns_});
+    return;
+  }
   SDL_LockAudioDevice(device_);
   synth_->queue(freq_hz, ticks);
   SDL_UnlockAudioDevice(device_);
 }
 
 void TerminalAudio::pause(bool paused) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  paused_ = paused;
   if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 

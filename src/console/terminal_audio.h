@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "console/square_synth.h"
 
@@ -17,9 +20,12 @@ class TerminalAudio {
   TerminalAudio& operator=(const TerminalAudio&) = delete;
   ~TerminalAudio() { close(); }
 
-  // Opens the default output (or the driver SDL_AUDIODRIVER names); stays
-  // silent when there is none. Returns whether sound will be heard.
-  bool open();
+  // Starts opening the default output (or the driver SDL_AUDIODRIVER names)
+  // on a thread of its own, since probing the sound servers can take a good
+  // part of a second and the title must not wait for it. Tones queued
+  // meanwhile are kept on their schedule: once the device is ready it plays
+  // those not yet over. Without a device everything stays silent.
+  void open();
   void close();
 
   // Hands a tone to the synthesiser; it follows the tones already queued.
@@ -29,13 +35,28 @@ class TerminalAudio {
   // program is suspended.
   void pause(bool paused);
 
-  bool playing() const { return device_ != 0; }
+  // Whether tones are being heard (false until the device is ready).
+  bool playing();
 
  private:
   static void callback(void* self, std::uint8_t* stream, int len);
+  void open_device();
 
+  // A tone queued before the device was ready, and when it ends.
+  struct Pending {
+    double freq_hz;
+    std::int64_t ticks;
+    std::int64_t end_ns;
+  };
+
+  std::thread opener_;
+  std::vector<Pending> pending_;
+  std::int64_t pending_end_ns_ = 0;
+  bool failed_ = false;
+  std::mutex mutex_;  // guards what the opener sets: device_, synth_, paused_
   std::uint32_t device_ = 0;
   bool subsystem_ = false;
+  bool paused_ = false;
   std::unique_ptr<SquareSynth> synth_;
 };
 
