@@ -110,7 +110,10 @@ double TestConsole::random_unit() {
   return random_.unit();
 }
 
-void TestConsole::seed_random() { random_.seed_with(seed_); }
+void TestConsole::seed_random() {
+  if (seedings_++ == 0) draws_before_seeding_ = draws_;
+  random_.seed_with(seed_);
+}
 
 std::string TestConsole::text_at(int row, int col, int length) const {
   std::string out;

@@ -61,6 +61,11 @@ class TestConsole : public ModelConsole {
   double random_unit() override;
   void seed_random() override;  // reseeds with the constructor's seed
   std::int64_t random_draws() const { return draws_; }
+  // How often seed_random() was called, and how many numbers had been drawn
+  // before its first call: the generator is seeded at construction too, so
+  // only these tell whether the program seeds it, and before using it.
+  int seedings() const { return seedings_; }
+  std::int64_t draws_before_seeding() const { return draws_before_seeding_; }
 
   // --- what happened ---
   const std::vector<RecordedTone>& tones() const { return recorded_; }
@@ -109,6 +114,8 @@ class TestConsole : public ModelConsole {
   std::vector<double> scripted_random_;
   std::size_t next_random_ = 0;
   std::int64_t draws_ = 0;
+  int seedings_ = 0;
+  std::int64_t draws_before_seeding_ = 0;
   std::vector<RecordedTone> recorded_;
   bool record_tones_ = true;
   std::int64_t held_frames_ = 0;
