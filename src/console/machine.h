@@ -1,0 +1,102 @@
+#pragma once
+// The seam under the Console: what a real machine must supply, and nothing
+// more. The terminal, the window, the browser tab and the in-memory machine
+// of the tests each implement it in a folder of their own; every rule of the
+// game's platform (the screen model, the key queue, line input, the tone
+// queue, the pass schedule, the clock ticks, random numbers) lives once in
+// the Console above it.
+//
+// A machine is driven from one thread, the game's. It may run threads of its
+// own (an audio callback), but it calls nothing above it.
+
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+#include "console/tone_queue.h"
+
+namespace vx {
+
+// Keys as the Console's queue holds them: one byte for an ordinary key (its
+// CP437 code), or a NUL and a scan code for an extended key (console/keys.h).
+using KeyQueue = std::deque<std::string>;
+
+// What reading the high-score file found.
+struct StoredFile {
+  enum class Status { kRead, kMissing, kFailed };
+  Status status = Status::kFailed;
+  std::string bytes;   // at most kReadLimit bytes
+  bool cut = false;    // the file holds more than `bytes`
+  std::string reason;  // why it failed, for kFailed: one short line
+};
+
+class Machine {
+ public:
+  static constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
+  // Ten high-score records never need more; a larger file is read this far.
+  static constexpr std::size_t kReadLimit = 64 * 1024;
+
+  virtual ~Machine() = default;
+
+  // --- time ---
+
+  // Nanoseconds since start-up on a monotonic clock. Never goes back, and
+  // stands still while the machine cannot show the game (suspended with
+  // Ctrl-Z, a terminal too small), so that nothing falls or sounds unseen.
+  virtual std::int64_t now_ns() = 0;
+
+  // --- waiting, showing and keys ---
+
+  // Sleep until now_ns() >= deadline (kNoDeadline: without end) or, with
+  // `wake_on_key`, until at least one key has arrived. It may return sooner
+  // (a signal, a resize, a frame to show); the caller looks at the clock and
+  // the keys and waits again. Keys that arrive are appended to `keys` in the
+  // order they were typed. While it sleeps the machine shows `screen` as it
+  // is, at most about 60 times a second and only when something changed.
+  virtual void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) = 0;
+
+  // Append the keys that have already arrived to `keys`, without waiting.
+  // The Console calls it once for every poll_key and key_waiting, so a
+  // machine may count the polls.
+  virtual void take_keys(KeyQueue& keys) = 0;
+
+  // Show `screen` exactly as it is now, at once, and keep that picture on
+  // view until the next wait has ended: a drawing erased again before the
+  // program next waits is still seen.
+  virtual void hold(const Screen& screen) = 0;
+
+  // --- sound ---
+
+  // A tone has been queued: it sounds at tone.freq_hz from tone.start_ns to
+  // tone.end_ns, right after the tone queued before it. Never waits; without
+  // an audio device the machine stays silent and the timing is unchanged.
+  virtual void sound(const Tone& tone) = 0;
+
+  // --- random numbers ---
+
+  // A seed for the random generator: a new one each run on a real machine.
+  virtual std::uint64_t seed() = 0;
+
+  // --- the high-score file ---
+
+  // Reads the first kReadLimit bytes of the file called `name`. kMissing when
+  // nothing exists there; kFailed when it cannot be read or is not a regular
+  // file (a directory, a device, a pipe).
+  virtual StoredFile read_file(const std::string& name) = 0;
+
+  // Replaces the file called `name` with `bytes`, so that it holds the old
+  // bytes or the new ones whatever happens: written to a new file beside it,
+  // flushed and renamed over it, keeping the old file's permission bits.
+  // Where no new file can be made beside it (a folder the player cannot
+  // write) but the file itself can be written, it is rewritten in place
+  // (truncated, written, flushed). A directory, pipe or device at `name`, or
+  // a file that cannot be read, is left alone. False with a one-line
+  // `reason` on failure; the old file is then as it was, but for a failed
+  // rewrite in place.
+  virtual bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) = 0;
+};
+
+}  // namespace vx
