@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "pieces/load_shapes.h"
 #include "app/main_loop.h"
 #include "console/keys.h"
 #include "console/square_synth.h"
 #include "figures.h"
-#include "pieces/shape_table.h"
+#include "game/shape_table.h"
 #include "test_console.h"
 #include "tone_lengths.h"
 
@@ -34,10 +35,10 @@ class QuickPlayer : public vx::TestConsole {
   long polls = 0;
   long pieces = 0;
 
-  std::string poll_key() override {
+  void take_keys(vx::KeyQueue& keys) override {
     ++polls;
-    if (game != nullptr && in_play() && !key_waiting() && polls % 10 == 0) push_key(next_key());
-    return TestConsole::poll_key();
+    if (game != nullptr && in_play() && polls % 10 == 0) push_key(next_key());
+    TestConsole::take_keys(keys);
   }
 
  private:

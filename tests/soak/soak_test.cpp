@@ -20,11 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "pieces/load_shapes.h"
+#include "game/game.h"
 #include "app/main_loop.h"
-#include "board/board.h"
+#include "game/board.h"
 #include "console/keys.h"
-#include "pieces/shape_table.h"
+#include "game/shape_table.h"
 #include "scores/high_score_file.h"
 #include "scores/high_score_format.h"
 #include "test_console.h"
@@ -80,10 +81,16 @@ class SoakConsole : public TestConsole {
  public:
   using TestConsole::TestConsole;
   std::function<void(SoakConsole&)> on_poll;
-  std::string poll_key() override {
-    if (on_poll) on_poll(*this);
-    return TestConsole::poll_key();
+  bool has_probe() const override { return static_cast<bool>(on_poll); }
+  void probe() override {
+    if (inside_) return;
+    inside_ = true;
+    on_poll(*this);
+    inside_ = false;
   }
+
+ private:
+  bool inside_ = false;
 };
 
 struct Tally {
