@@ -131,7 +131,12 @@ bool PtySession::wait_until(const std::function<bool()>& done, int ms) {
     if (done()) return true;
     const std::int64_t now = now_ns();
     if (now >= deadline) return false;
-    if (in_burst_ && now >= burst_.last_ns + kBurstGapMs * 1000000LL) close_burst();
+    if (in_burst_ && now >= burst_.last_ns + kBurstGapMs * 1000000LL) {
+      // A closed burst may be what `done()` waits for: look again before
+      // sleeping on to the next output or the deadline.
+      close_burst();
+      continue;
+    }
     std::int64_t until = deadline;
     if (in_burst_) until = std::min<std::int64_t>(until, burst_.last_ns + kBurstGapMs * 1000000LL);
     const int timeout = static_cast<int>(std::max<std::int64_t>(0, (until - now + 999999) / 1000000));
