@@ -1,7 +1,7 @@
 // The figures of the real program in a pseudo-terminal: start-up, CPU while a
 // piece falls, key-to-screen latency, bytes per fall step against the bytes
 // the changed cells need, fall interval, tick rate, tone lengths and peak
-// memory. Usage: terminal_bench VIRXANEL [PLAY_SECONDS]
+// memory. Usage: terminal_bench VIRXANEL [PLAY_SECONDS] [--no-header]
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,12 +62,13 @@ std::vector<std::int16_t> read_samples(const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s VIRXANEL [PLAY_SECONDS]\n", argv[0]);
+  const std::vector<std::string> args = start_table(argc, argv);
+  if (args.empty()) {
+    std::fprintf(stderr, "usage: %s VIRXANEL [PLAY_SECONDS] [--no-header]\n", argv[0]);
     return 2;
   }
-  const std::string program = fs::absolute(argv[1]).string();
-  const int play_seconds = argc > 2 ? std::atoi(argv[2]) : 60;
+  const std::string program = fs::absolute(args[0]).string();
+  const int play_seconds = args.size() > 1 ? std::atoi(args[1].c_str()) : 60;
   char tmpl[] = "/tmp/vx_bench_XXXXXX";
   const fs::path dir = mkdtemp(tmpl);
   const fs::path audio = dir / "audio.raw";
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
   const double main_share = static_cast<double>(main1 - main0) / static_cast<double>(t1 - t0) * 100;
   print_figure("CPU share of one core, level-1 fall, no key, 10 s", fixed(share, 2) + " %", "<= 1 %", share <= 1);
   print_note("  of which the game's own thread (the rest: sound)", fixed(main_share, 2) + " %");
+
 
   const std::vector<PtySession::Burst> steps = drawing_bursts(s, 0);
   if (steps.size() >= 3) {
