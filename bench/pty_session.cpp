@@ -189,4 +189,33 @@ long PtySession::peak_rss_kib() const {
   return -1;
 }
 
+std::vector<PtySession::ThreadSwitches> PtySession::context_switches() const {
+  std::vector<ThreadSwitches> out;
+  const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return out;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    ThreadSwitches t;
+    t.tid = static_cast<pid_t>(std::strtol(e->d_name, nullptr, 10));
+    std::ifstream comm(tasks + "/" + e->d_name + "/comm");
+    std::getline(comm, t.name);
+    std::ifstream status(tasks + "/" + e->d_name + "/status");
+    std::string line;
+    bool seen = false;
+    while (std::getline(status, line)) {
+      for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+        if (line.rfind(key, 0) == 0) {
+          t.switches += std::strtoll(line.c_str() + std::strlen(key), nullptr, 10);
+          seen = true;
+        }
+      }
+    }
+    // A thread that ended between the listing and the read has no counts.
+    if (seen) out.push_back(t);
+  }
+  closedir(dir);
+  return out;
+}
+
 }  // namespace vxbench

@@ -188,16 +188,49 @@ int main(int argc, char** argv) {
 
   // --- 1. CPU while a level-1 piece falls, 3. bytes per fall step, 4a. fall interval ---
   s.clear_bursts();
+  const std::vector<PtySession::ThreadSwitches> switches0 = s.context_switches();
   const std::int64_t cpu0 = s.cpu_ns(), main0 = s.cpu_ns(true);
   const std::int64_t t0 = now_ns();
   s.pump_for(10000);
   const std::int64_t cpu1 = s.cpu_ns(), main1 = s.cpu_ns(true);
   const std::int64_t t1 = now_ns();
+  const std::vector<PtySession::ThreadSwitches> switches1 = s.context_switches();
   const double share = static_cast<double>(cpu1 - cpu0) / static_cast<double>(t1 - t0) * 100;
   const double main_share = static_cast<double>(main1 - main0) / static_cast<double>(t1 - t0) * 100;
   print_figure("CPU share of one core, level-1 fall, no key, 10 s", fixed(share, 2) + " %", "<= 1 %", share <= 1);
   print_note("  of which the game's own thread (the rest: sound)", fixed(main_share, 2) + " %");
 
+  // --- wake-ups in the same span: every context switch is a sleep or a
+  // preemption that the thread must be woken from again ---
+  {
+    const double span_s = static_cast<double>(t1 - t0) / 1e9;
+    long long main_wakes = 0, other_wakes = 0;
+    std::string others;
+    bool main_seen = false;
+    for (const auto& after : switches1) {
+      long long before = 0;  // a thread started within the span counts from 0
+      for (const auto& b : switches0)
+        if (b.tid == after.tid) before = b.switches;
+      const long long n = after.switches - before;
+      if (after.tid == s.pid()) {
+        main_wakes = n;
+        main_seen = true;
+      } else {
+        other_wakes += n;
+        if (!others.empty()) others += ", ";
+        others += after.name;
+      }
+    }
+    if (main_seen) {
+      const double rate = static_cast<double>(main_wakes) / span_s;
+      print_figure("Wake-ups of the game's thread, level-1 fall, no key, 10 s", fixed(rate, 1) + " a second",
+                   "<= 3 a second", rate <= 3);
+      print_note("  of the other " + std::to_string(switches1.size() - 1) + " threads (" + others + ")",
+                 fixed(static_cast<double>(other_wakes) / span_s, 1) + " a second");
+    } else {
+      print_failure("Wake-ups of the game's thread", "no context switch counts in /proc");
+    }
+  }
 
   const std::vector<PtySession::Burst> steps = drawing_bursts(s, 0);
   if (steps.size() >= 3) {
