@@ -288,6 +288,60 @@ int main(int argc, char** argv) {
     print_failure("Key-to-screen latency", "no redraw after any key");
   }
 
+  // --- the pass schedule: an interval is 600 passes at 600 a second, and a
+  // key charges passes of it, so a left move (15 more) ends the interval
+  // 25 ms early and a right move (25 more) 41.7 ms early. The screen shows
+  // the fall step at the next frame of 60 a second, so one frame off is the
+  // finest the terminal can tell. A fresh piece first, dropped from the top,
+  // so that no landing comes in between. ---
+  s.send(" ");
+  s.pump_for(2000);
+  {
+    const auto next_drawing = [&](std::int64_t& at) {
+      const std::size_t from = s.bursts().size();
+      const bool seen = s.wait_until(
+          [&] {
+            for (std::size_t i = from; i < s.bursts().size(); ++i)
+              if (s.bursts()[i].changed_cells > 0) return true;
+            return false;
+          },
+          1500);
+      if (!seen) return false;
+      for (std::size_t i = from; i < s.bursts().size(); ++i)
+        if (s.bursts()[i].changed_cells > 0) {
+          at = s.bursts()[i].first_ns;
+          break;
+        }
+      return true;
+    };
+    const double expected[2] = {(600.0 - 15) / 600 * 1000, (600.0 - 25) / 600 * 1000};
+    std::vector<double> measured[2];
+    double worst = 0;
+    std::int64_t fall = 0;
+    bool ok = next_drawing(fall);
+    for (int k = 0; ok && k < 8; ++k) {
+      s.pump_for(300);
+      s.send(k % 2 == 0 ? kLeft : kRight);
+      s.pump_for(100);  // the move's own drawing
+      std::int64_t next = 0;
+      ok = next_drawing(next);
+      if (!ok) break;
+      const double interval = ms(next - fall);
+      measured[k % 2].push_back(interval);
+      worst = std::max(worst, std::fabs(interval - expected[k % 2]));
+      fall = next;
+    }
+    if (ok) {
+      print_figure("Pass schedule: interval with a left / right move (" + std::to_string(measured[0].size()) +
+                       " + " + std::to_string(measured[1].size()) + ")",
+                   fixed(quantile(measured[0], 0.5), 1) + "/" + fixed(quantile(measured[1], 0.5), 1) +
+                       " ms (worst " + fixed(worst, 1) + " off)",
+                   "975/958 +-16.7 ms", worst <= 1000.0 / 60);
+    } else {
+      print_failure("Pass schedule", "no fall step within 1.5 s of a move");
+    }
+  }
+
   // --- 3b. a scripted stretch of play: bytes against the changed cells' bytes ---
   s.clear_bursts();
   const std::size_t bytes0 = s.total_bytes();
