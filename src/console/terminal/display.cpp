@@ -161,18 +161,18 @@ bool TerminalDisplay::open(std::string& error) {
   nodelay(input_, TRUE);
   meta(input_, TRUE);
 
-  if (has_colors()) {
+  // Curses draws nothing itself, so its colour pairs are never used; the
+  // colours are only started (which may send the terminal's colour reset)
+  // when the palette's are wanted.
+  const ColorSource source = color_source(std::getenv("NO_COLOR"), std::getenv("COLORTERM"));
+  depth_ = ColorDepth::kNone;
+  if (source == ColorSource::kDirect) {
+    depth_ = ColorDepth::k16;
+  } else if (source == ColorSource::kPalette && has_colors()) {
     start_color();
     depth_ = color_depth(true, COLORS, COLOR_PAIRS);
-  } else {
-    depth_ = ColorDepth::kNone;
   }
   const int n = palette_size(depth_);
-  for (int bg = 0; bg < n; ++bg) {
-    for (int fg = 0; fg < n; ++fg) {
-      if (fg != bg) init_pair(pair_number(fg, bg, n), kCursesColor[fg], kCursesColor[bg]);
-    }
-  }
 
   strings_ = PaintStrings{};
   strings_.sgr0 = capability("sgr0");
@@ -180,7 +180,9 @@ bool TerminalDisplay::open(std::string& error) {
   strings_.blink = capability("blink");
   strings_.reverse = capability("rev");
   strings_.palette = n;
-  {
+  if (source == ColorSource::kDirect) {
+    use_direct_colors(strings_);
+  } else {
     // Terminals without setaf/setab number their colours like text mode,
     // the inverse of the curses numbering.
     char* setaf = raw_capability("setaf");
@@ -247,6 +249,8 @@ bool TerminalDisplay::open(std::string& error) {
 void TerminalDisplay::close() {
   if (screen_ == nullptr) return;
   set_term(screen_);
+  // Curses does not know the colours and attributes we left on.
+  send(strings_.sgr0);
   if (input_ != nullptr) delwin(input_);
   input_ = nullptr;
   endwin();
@@ -255,7 +259,9 @@ void TerminalDisplay::close() {
 }
 
 void TerminalDisplay::suspend() {
-  if (screen_ != nullptr) endwin();
+  if (screen_ == nullptr) return;
+  send(strings_.sgr0);
+  endwin();
 }
 
 void TerminalDisplay::resume() {
