@@ -16,6 +16,9 @@
 
 #include <curses.h>
 #include <term.h>
+// term.h names every capability as a macro; this one would hide
+// Screen::cursor_visible(). The capabilities are read by name here.
+#undef cursor_visible
 
 #include "console/terminal/keymap.h"
 
@@ -200,7 +203,10 @@ bool TerminalDisplay::open(std::string& error) {
     char* cup = raw_capability("cup");
     strings_.move = [cup](int line, int col) { return with_params(cup, line, col); };
   }
-  begin_bytes_ = capability("smcup") + capability("civis");
+  hide_cursor_ = capability("civis");
+  show_cursor_ = capability("cnorm");
+  if (show_cursor_.empty()) show_cursor_ = capability("cvvis");
+  begin_bytes_ = capability("smcup") + hide_cursor_;
   clear_bytes_ = capability("clear");
   // With automatic margins but no deferred wrap, writing the last cell of
   // the last line would scroll the screen: that one cell stays blank.
@@ -294,6 +300,7 @@ void TerminalDisplay::begin_whole(std::string& out) {
   out += strings_.sgr0;
   out += clear_bytes_;
   painter_.forget(cols_);
+  cursor_shown_ = false;
 }
 
 void TerminalDisplay::present(const Screen& screen) {
@@ -313,6 +320,19 @@ void TerminalDisplay::present(const Screen& screen) {
     if (skip_last_cell_ && line == last_line && column == last_col) return;
     painter_.paint(out_, strings_, line, column, style_for(look, depth_), glyph_bytes_[look.ch]);
   });
+  // The cursor last, where the typing goes on; the cells drawn above may
+  // have moved it.
+  const std::optional<Place> cursor =
+      screen.cursor_visible()
+          ? place_on_terminal(layout_, screen.cursor_row(), screen.cursor_col())
+          : std::nullopt;
+  if (cursor) {
+    painter_.move_to(out_, strings_, cursor->line, cursor->col);
+    if (!cursor_shown_) out_ += show_cursor_;
+  } else if (cursor_shown_) {
+    out_ += hide_cursor_;
+  }
+  cursor_shown_ = cursor.has_value();
   if (!out_.empty()) send(out_);
 }
 

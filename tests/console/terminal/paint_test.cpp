@@ -159,5 +159,32 @@ TEST(CellPainter, DirectColoursAreTheExactTextModeValues) {
   }
 }
 
+TEST(CellPainter, MovesTheCursorOnlyWhereItIsNot) {
+  const PaintStrings strings = fake_strings(16);
+  CellPainter painter;
+  painter.forget(80);
+  std::string out;
+  painter.move_to(out, strings, 3, 10);
+  EXPECT_EQ(out, "<@3,10>") << "nothing known yet";
+  out.clear();
+  painter.move_to(out, strings, 3, 10);
+  EXPECT_EQ(out, "") << "already there";
+  painter.paint(out, strings, 3, 10, colors16(7, 0), "a");
+  EXPECT_EQ(out, "<0><f7><g0>a") << "a cell at the cursor needs no move";
+  out.clear();
+  painter.move_to(out, strings, 3, 11);
+  EXPECT_EQ(out, "") << "writing a cell moved the cursor on";
+  painter.move_to(out, strings, 3, 4);
+  EXPECT_EQ(out, "<@3,4>");
+  out.clear();
+  painter.paint(out, strings, 3, 79, colors16(7, 0), "z");
+  painter.move_to(out, strings, 3, 79);
+  EXPECT_EQ(out, "<@3,79>z<@3,79>") << "after the last column the place is unknown";
+  out.clear();
+  painter.forget(80);
+  painter.move_to(out, strings, 3, 79);
+  EXPECT_EQ(out, "<@3,79>") << "forgotten";
+}
+
 }  // namespace
 }  // namespace vx::term
