@@ -151,12 +151,9 @@ void TestMachine::hold(const Screen& screen) {
 StoredFile TestMachine::read_file(const std::string& name) {
   if (real_files) return posix::read_file(name);
   StoredFile out;
-  if (fault_ == StorageFault::kMissingFolder) {
-    out.reason = "No such file or directory";
-    return out;
-  }
   const auto it = files.find(name);
-  if (it == files.end()) {
+  // A file in a folder that is not there is missing, as on a disk.
+  if (it == files.end() || fault_ == StorageFault::kMissingFolder) {
     out.status = StoredFile::Status::kMissing;
     return out;
   }
