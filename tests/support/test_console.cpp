@@ -192,8 +192,13 @@ std::string TestMachine::screen_dump() const {
   std::string out;
   if (watched_ == nullptr) return out;
   for (int r = 1; r <= Screen::kRows; ++r) {
-    std::string line = cp437_to_utf8(watched_->row_text(r));
-    out += (r < 10 ? " " : "") + std::to_string(r) + "|" + line + "|\n";
+    // Appended piece by piece: GCC 12 at -O2 mistakes the chain of
+    // temporaries here for an overlapping copy (-Wrestrict).
+    if (r < 10) out += ' ';
+    out += std::to_string(r);
+    out += '|';
+    out += cp437_to_utf8(watched_->row_text(r));
+    out += "|\n";
   }
   return out;
 }
