@@ -40,10 +40,12 @@ play:
 	$(build_release)
 	@$(BUILD)/release/virxanel
 
-# The optimised build is made too: the optimiser warns about things that a
-# debug build does not see, and warnings are errors.
+# The optimised build is made too, tests and all: the optimiser warns about
+# things that a debug build does not see, in the tests as in the game, and
+# warnings are errors. The tests run once, from the sanitizer build.
 test: deps
-	$(build_release)
+	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=ON -DVX_WERROR=ON >/dev/null
+	@cmake --build $(BUILD)/release -j $(JOBS)
 	@cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_WERROR=ON >/dev/null
 	@cmake --build $(BUILD)/test -j $(JOBS)
 	@cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
