@@ -1,0 +1,216 @@
+#include "console/web/web_machine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <emscripten.h>
+
+#include "console/clock.h"
+#include "console/cp437.h"
+#include "console/render/renderer.h"
+
+// The page side of each call lives in shell.js as the object vxPage.
+
+// Milliseconds on the page's clock: performance.now(), standing still while
+// the tab is hidden.
+EM_JS(double, js_now_ms, (), { return vxPage.now(); });
+
+// Unwinds to the browser until `ms` have passed (ms < 0: no timer) or, with
+// `wake_on_key`, until a key arrives.
+EM_JS(void, js_sleep, (double ms, int wake_on_key), {
+  Asyncify.handleSleep(function(wakeUp) { vxPage.sleep(wakeUp, ms, wake_on_key); });
+});
+
+// Moves the keys typed so far into `out` (at most `cap` entries): a Unicode
+// code point for a character, 8, 13 or 27 for Backspace, Enter and Escape,
+// or -(scan code) for a cursor key. Returns how many.
+EM_JS(int, js_take_keys, (int* out, int cap), { return vxPage.takeKeys(out, cap); });
+
+EM_JS(void, js_present, (const unsigned char* rgba, int bytes), {
+  vxPage.present(HEAPU8.subarray(rgba, rgba + bytes));
+});
+
+EM_JS(double, js_seed_word, (), { return vxPage.seedWord(); });
+
+// The sample rate of the running audio output, 0 when there is none yet.
+EM_JS(int, js_audio_rate, (), { return vxPage.audioRate(); });
+// New samples are due: lets the page top up its audio buffer now.
+EM_JS(void, js_audio_pump, (), { vxPage.pumpAudio(); });
+
+// localStorage item "virxanel." + name: its length, -1 when there is none,
+// -2 when storage cannot be read. The first `cap` characters go to `buf`.
+EM_JS(int, js_storage_read, (const char* name, unsigned char* buf, int cap), {
+  return vxPage.storageRead(name, buf, cap);
+});
+// 1 when stored, 0 when the browser refused.
+EM_JS(int, js_storage_write, (const char* name, const unsigned char* bytes, int count), {
+  return vxPage.storageWrite(name, bytes, count);
+});
+
+namespace vx::web {
+
+namespace {
+
+constexpr std::int64_t kFrameNanos = 1'000'000'000 / 60;
+// Enough for the tones of a long wait for the audio to start; more are not kept.
+constexpr std::size_t kMaxPending = 1024;
+constexpr int kKeyBatch = 64;
+
+// The game shows no text cursor: every prompt is followed by its typed text.
+render::Cursor cursor_of(const Screen&) { return {}; }
+
+double to_ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
+
+}  // namespace
+
+WebMachine::WebMachine() : frame_(render::kFrameBytes) {
+  if (const int rate = js_audio_rate(); rate > 0) start_audio(rate);
+}
+
+std::int64_t WebMachine::now_ns() {
+  const auto now = static_cast<std::int64_t>(std::llround(js_now_ms() * 1e6));
+  last_now_ = std::max(last_now_, now);
+  return last_now_;
+}
+
+void WebMachine::present(const Screen& screen, std::int64_t now) {
+  const render::Cursor cursor = cursor_of(screen);
+  const render::BlinkPhase phase = render::blink_phase_at(now);
+  render::render_frame(screen, cursor, phase, frame_);
+  js_present(frame_.data(), static_cast<int>(frame_.size()));
+  shown_version_ = screen.version();
+  shown_blinks_ = render::uses_blink(screen, cursor);
+  shown_text_on_ = phase.text_on;
+  shown_cursor_on_ = phase.cursor_on;
+  last_present_ns_ = now;
+  presented_ = true;
+  ++presents_;
+}
+
+void WebMachine::present_if_changed(const Screen& screen, std::int64_t now) {
+  if (held_) return;
+  bool changed = screen.version() != shown_version_ || !presented_;
+  if (!changed && shown_blinks_) {
+    const render::BlinkPhase phase = render::blink_phase_at(now);
+    changed = phase.text_on != shown_text_on_ || phase.cursor_on != shown_cursor_on_;
+  }
+  if (changed && (!presented_ || now - last_present_ns_ >= kFrameNanos)) present(screen, now);
+}
+
+void WebMachine::wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) {
+  for (;;) {
+    const std::int64_t now = now_ns();
+    present_if_changed(screen, now);
+    take_keys(keys);
+    if (wake_on_key && !keys.empty()) break;
+    if (now >= deadline) break;
+
+    // Sleep to the deadline, or sooner for a frame that is due: a change
+    // held back by the frame limit, or the next blink of a blinking screen.
+    std::int64_t until = deadline;
+    if (!held_) {
+      if (screen.version() != shown_version_) until = std::min(until, last_present_ns_ + kFrameNanos);
+      if (shown_blinks_) until = std::min(until, std::max(render::next_blink_flip_ns(now), last_present_ns_ + kFrameNanos));
+    }
+    js_sleep(until == kNoDeadline ? -1.0 : to_ms(until - now), wake_on_key ? 1 : 0);
+  }
+  held_ = false;
+}
+
+void WebMachine::take_keys(KeyQueue& keys) {
+  int codes[kKeyBatch];
+  for (;;) {
+    const int count = js_take_keys(codes, kKeyBatch);
+    for (int i = 0; i < count; ++i) {
+      const int code = codes[i];
+      if (code < 0) {
+        keys.push_back(std::string{'\0', static_cast<char>(-code)});
+      } else if (code == 8 || code == 13 || code == 27) {
+        keys.push_back(std::string(1, static_cast<char>(code)));
+      } else if (const int cp = unicode_to_cp437(static_cast<char32_t>(code)); cp > 0) {
+        keys.push_back(std::string(1, static_cast<char>(cp)));
+      }
+    }
+    if (count < kKeyBatch) return;
+  }
+}
+
+void WebMachine::hold(const Screen& screen) {
+  present(screen, now_ns());
+  held_ = true;
+}
+
+void WebMachine::sound(const Tone& tone) {
+  if (synth_) {
+    synth_->queue(tone.freq_hz, tone.ticks);
+    js_audio_pump();
+    return;
+  }
+  // Silent until the page's audio runs: note the tone on the console's
+  // schedule, to be played if it is not over by then.
+  if (pending_.size() >= kMaxPending) {
+    const std::int64_t now = now_ns();
+    std::erase_if(pending_, [now](const Pending& p) { return p.end_ns <= now; });
+    if (pending_.size() >= kMaxPending) return;
+  }
+  pending_.push_back({tone.freq_hz, tone.ticks, tone.end_ns});
+}
+
+void WebMachine::start_audio(int sample_rate) {
+  if (synth_) return;
+  synth_ = std::make_unique<SquareSynth>(sample_rate);
+  const std::int64_t now = now_ns();
+  for (const Pending& tone : pending_) {
+    if (tone.end_ns > now) synth_->queue(tone.freq_hz, tone.ticks);
+  }
+  pending_.clear();
+}
+
+const std::int16_t* WebMachine::render_audio(int count) {
+  if (!synth_ || count <= 0) return nullptr;
+  samples_.resize(static_cast<std::size_t>(count));
+  synth_->render(samples_.data(), samples_.size());
+  return samples_.data();
+}
+
+bool WebMachine::audio_busy() const { return synth_ && !synth_->idle(); }
+
+std::uint64_t WebMachine::seed() {
+  const auto high = static_cast<std::uint64_t>(js_seed_word());
+  const auto low = static_cast<std::uint64_t>(js_seed_word());
+  return (high << 32) ^ low ^ static_cast<std::uint64_t>(now_ns());
+}
+
+StoredFile WebMachine::read_file(const std::string& name) {
+  StoredFile file;
+  file.bytes.resize(kReadLimit + 1);
+  const int length = js_storage_read(name.c_str(), reinterpret_cast<unsigned char*>(file.bytes.data()),
+                                     static_cast<int>(file.bytes.size()));
+  if (length == -1) {
+    file.status = StoredFile::Status::kMissing;
+    file.bytes.clear();
+    return file;
+  }
+  if (length < 0) {
+    file.status = StoredFile::Status::kFailed;
+    file.bytes.clear();
+    file.reason = "the browser does not let this page read its storage";
+    return file;
+  }
+  file.status = StoredFile::Status::kRead;
+  file.cut = static_cast<std::size_t>(length) > kReadLimit;
+  file.bytes.resize(std::min(static_cast<std::size_t>(length), kReadLimit));
+  return file;
+}
+
+bool WebMachine::replace_file(const std::string& name, std::string_view bytes, std::string& reason) {
+  // One setItem replaces the whole value: storage holds the old bytes or the new.
+  if (js_storage_write(name.c_str(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                       static_cast<int>(bytes.size())) == 1) {
+    return true;
+  }
+  reason = "the browser refused to store it";
+  return false;
+}
+
+}  // namespace vx::web

@@ -1,0 +1,75 @@
+#pragma once
+// The browser tab as a machine: the screen drawn into a <canvas>, keys from
+// the page's keyboard events, sound rendered by the SquareSynth into an
+// AudioWorklet, time from performance.now(), the high-score file kept in
+// localStorage. Built with emscripten and ASYNCIFY: a wait unwinds the game's
+// stack back to the browser's event loop and resumes on a timer or a key.
+//
+// The page side (shell.js) owns the canvas, the key queue, the AudioContext
+// and the storage; this class reaches them through a handful of JS calls.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/machine.h"
+#include "console/square_synth.h"
+
+namespace vx::web {
+
+class WebMachine final : public Machine {
+ public:
+  WebMachine();
+
+  std::int64_t now_ns() override;
+  void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) override;
+  void take_keys(KeyQueue& keys) override;
+  void hold(const Screen& screen) override;
+  void sound(const Tone& tone) override;
+  std::uint64_t seed() override;
+  StoredFile read_file(const std::string& name) override;
+  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
+
+  // The page's audio output is running at `sample_rate`: tones from now on
+  // go to the synthesizer, and those queued before that are not over yet
+  // join them.
+  void start_audio(int sample_rate);
+  // The next `count` samples of the speaker; null while there is no output.
+  const std::int16_t* render_audio(int count);
+  // Whether the synthesizer has anything left to say.
+  bool audio_busy() const;
+
+  // Frames drawn into the canvas so far.
+  std::int64_t presents() const { return presents_; }
+
+ private:
+  // Draws `screen` into the canvas when it differs from what the canvas
+  // shows (its cells, or the blink phase of a screen that blinks).
+  void present_if_changed(const Screen& screen, std::int64_t now);
+  void present(const Screen& screen, std::int64_t now);
+
+  std::vector<std::uint8_t> frame_;
+  std::uint64_t shown_version_ = ~std::uint64_t{0};
+  bool shown_blinks_ = false;
+  bool shown_text_on_ = true;
+  bool shown_cursor_on_ = true;
+  std::int64_t last_present_ns_ = 0;
+  bool presented_ = false;
+  bool held_ = false;
+  std::int64_t presents_ = 0;
+
+  // Tones queued before the page's audio ran: played if not over by then.
+  struct Pending {
+    double freq_hz;
+    std::int64_t ticks;
+    std::int64_t end_ns;
+  };
+  std::vector<Pending> pending_;
+  std::unique_ptr<SquareSynth> synth_;
+  std::vector<std::int16_t> samples_;
+  std::int64_t last_now_ = 0;
+};
+
+}  // namespace vx::web

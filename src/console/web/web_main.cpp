@@ -1,0 +1,40 @@
+// The browser entry: the page calls vx_run() (asynchronously: the game's
+// waits unwind to the browser) each time the program is to run from the
+// title, and feeds the speaker through vx_audio_render().
+
+#include <emscripten.h>
+
+#include "app/game.h"
+#include "app/main_loop.h"
+#include "console/web/machine_console_bridge.h"
+#include "console/web/web_machine.h"
+
+namespace {
+
+// The machine of the run in progress, for the page's audio calls.
+vx::web::WebMachine* g_machine = nullptr;
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void vx_run() {
+  vx::web::WebMachine machine;
+  g_machine = &machine;
+  vx::web::MachineConsole console(machine);
+  vx::Game game(console);
+  vx::run_program(game);
+  g_machine = nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE void vx_audio_start(int sample_rate) {
+  if (g_machine != nullptr) g_machine->start_audio(sample_rate);
+}
+
+// The next `count` samples, as 16-bit integers; null when nothing plays.
+EMSCRIPTEN_KEEPALIVE const std::int16_t* vx_audio_render(int count) {
+  if (g_machine == nullptr || !g_machine->audio_busy()) return nullptr;
+  return g_machine->render_audio(count);
+}
+
+}  // extern "C"
