@@ -5,7 +5,8 @@
 
 var vxPage = (function () {
   'use strict';
-  var page = { frames: 0, runs: 0, ended: false };
+  // firstFrameMs: when the first frame was shown, in ms since the page began to load.
+  var page = { frames: 0, runs: 0, ended: false, firstFrameMs: -1 };
 
   var canvas = document.getElementById('screen');
   var caption = document.getElementById('caption');
@@ -26,10 +27,21 @@ var vxPage = (function () {
   window.addEventListener('resize', fit);
   fit();
 
+  // The screen on view as 25 lines of text (CP437 codes as characters).
+  page.shownText = function () {
+    var at = Module['_vx_shown_text']();
+    if (!at) return [];
+    var lines = [];
+    for (var row = 0; row < 25; row++) {
+      lines.push(String.fromCharCode.apply(null, HEAPU8.subarray(at + row * 80, at + row * 80 + 80)));
+    }
+    return lines;
+  };
+
   page.present = function (rgba) {
     image.data.set(rgba);
     draw.putImageData(image, 0, 0);
-    page.frames++;
+    if (page.frames++ === 0) page.firstFrameMs = performance.now();
   };
 
   // --- the clock: it stands still while the tab is hidden, as the game
@@ -51,6 +63,10 @@ var vxPage = (function () {
     }
   });
 
+  // "?seed=N" in the address replays a run: the same seed, the same pieces.
+  var seedParam = /^[0-9]{1,15}$/.exec(new URLSearchParams(window.location.search).get('seed') || '');
+  page.fixedSeed = function () { return seedParam ? Number(seedParam[0]) : -1; };
+
   page.seedWord = function () {
     if (window.crypto && crypto.getRandomValues) return crypto.getRandomValues(new Uint32Array(1))[0];
     return (Date.now() * 1000 + performance.now() * 1000) % 4294967296;
@@ -58,9 +74,10 @@ var vxPage = (function () {
 
   // --- sleeping: the game's stack is unwound until a timer or a key ---
 
-  // A timer's wake-up comes back through a message, so that the game never
-  // runs inside a timer task: timers set from timer tasks are stretched to
-  // 4 ms once they nest, and a pass of the control loop is shorter than that.
+  // A short timer's wake-up comes back through a message, so that the game
+  // does not run inside a timer task: timers set from timer tasks are
+  // stretched to 4 ms once they nest, and a pass of the control loop is
+  // shorter than that. Longer sleeps wake from their timer directly.
   var waker = null;
   var wakeOnKey = false;
   var sleepId = 0;
@@ -85,6 +102,11 @@ var vxPage = (function () {
     var id = ++sleepId;
     if (wakeOnKey && keys.length > 0) {
       wake();
+    } else if (ms >= 4) {
+      timer = setTimeout(function () {
+        timer = 0;
+        wake();
+      }, Math.ceil(ms));
     } else if (ms >= 0) {
       timer = setTimeout(function () {
         timer = 0;

@@ -30,7 +30,9 @@ EM_JS(void, js_present, (const unsigned char* rgba, int bytes), {
   vxPage.present(HEAPU8.subarray(rgba, rgba + bytes));
 });
 
+// 32 random bits; and the seed that the page's address fixes, or -1.
 EM_JS(double, js_seed_word, (), { return vxPage.seedWord(); });
+EM_JS(double, js_fixed_seed, (), { return vxPage.fixedSeed(); });
 
 // The sample rate of the running audio output, 0 when there is none yet.
 EM_JS(int, js_audio_rate, (), { return vxPage.audioRate(); });
@@ -63,12 +65,12 @@ double to_ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
 }  // namespace
 
-WebMachine::WebMachine() : frame_(render::kFrameBytes) {
+WebMachine::WebMachine() : frame_(render::kFrameBytes), origin_ms_(js_now_ms()) {
   if (const int rate = js_audio_rate(); rate > 0) start_audio(rate);
 }
 
 std::int64_t WebMachine::now_ns() {
-  const auto now = static_cast<std::int64_t>(std::llround(js_now_ms() * 1e6));
+  const auto now = static_cast<std::int64_t>(std::llround((js_now_ms() - origin_ms_) * 1e6));
   last_now_ = std::max(last_now_, now);
   return last_now_;
 }
@@ -78,13 +80,14 @@ void WebMachine::present(const Screen& screen, std::int64_t now) {
   const render::BlinkPhase phase = render::blink_phase_at(now);
   render::render_frame(screen, cursor, phase, frame_);
   js_present(frame_.data(), static_cast<int>(frame_.size()));
+  shown_text_.clear();
+  for (int row = 1; row <= Screen::kRows; ++row) shown_text_ += screen.row_text(row);
   shown_version_ = screen.version();
   shown_blinks_ = render::uses_blink(screen, cursor);
   shown_text_on_ = phase.text_on;
   shown_cursor_on_ = phase.cursor_on;
   last_present_ns_ = now;
   presented_ = true;
-  ++presents_;
 }
 
 void WebMachine::present_if_changed(const Screen& screen, std::int64_t now) {
@@ -176,6 +179,7 @@ const std::int16_t* WebMachine::render_audio(int count) {
 bool WebMachine::audio_busy() const { return synth_ && !synth_->idle(); }
 
 std::uint64_t WebMachine::seed() {
+  if (const double fixed = js_fixed_seed(); fixed >= 0) return static_cast<std::uint64_t>(fixed);
   const auto high = static_cast<std::uint64_t>(js_seed_word());
   const auto low = static_cast<std::uint64_t>(js_seed_word());
   return (high << 32) ^ low ^ static_cast<std::uint64_t>(now_ns());

@@ -41,8 +41,8 @@ class WebMachine final : public Machine {
   // Whether the synthesizer has anything left to say.
   bool audio_busy() const;
 
-  // Frames drawn into the canvas so far.
-  std::int64_t presents() const { return presents_; }
+  // The characters of the picture on view: 25 rows of 80 CP437 codes.
+  const std::string& shown_text() const { return shown_text_; }
 
  private:
   // Draws `screen` into the canvas when it differs from what the canvas
@@ -51,6 +51,7 @@ class WebMachine final : public Machine {
   void present(const Screen& screen, std::int64_t now);
 
   std::vector<std::uint8_t> frame_;
+  double origin_ms_;  // the page's clock when this run started
   std::uint64_t shown_version_ = ~std::uint64_t{0};
   bool shown_blinks_ = false;
   bool shown_text_on_ = true;
@@ -58,7 +59,7 @@ class WebMachine final : public Machine {
   std::int64_t last_present_ns_ = 0;
   bool presented_ = false;
   bool held_ = false;
-  std::int64_t presents_ = 0;
+  std::string shown_text_;
 
   // Tones queued before the page's audio ran: played if not over by then.
   struct Pending {

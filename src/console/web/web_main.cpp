@@ -37,4 +37,10 @@ EMSCRIPTEN_KEEPALIVE const std::int16_t* vx_audio_render(int count) {
   return g_machine->render_audio(count);
 }
 
+// The characters on view, 25 rows of 80 CP437 codes, for a page that wants
+// to read the screen (the tests do); null between runs.
+EMSCRIPTEN_KEEPALIVE const char* vx_shown_text() {
+  return g_machine != nullptr ? g_machine->shown_text().c_str() : nullptr;
+}
+
 }  // extern "C"

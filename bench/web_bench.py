@@ -1,0 +1,134 @@
+"""Figures of the browser build, each beside its goal:
+
+    web_bench.py WEB_FOLDER [IDLE_SECONDS]
+
+- the folder's size, every file gzipped;
+- from loading the page to the first frame of the title, in headless
+  Chromium (the median of several fresh loads, and the slowest);
+- the tab's CPU time while a level-1 piece falls untouched: the renderer
+  process's user and system time from /proc, per second of wall time."""
+
+import gzip
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+from web_browser import chromium, serve  # noqa: E402
+
+LOADS = 5
+
+
+def row(figure, measured, goal, ok):
+    print("%-52s %-26s %-18s %s" % (figure, measured, goal, "ok" if ok else "MISSED"))
+
+
+def gzipped_size(folder):
+    total = 0
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            total += len(gzip.compress(f.read(), 9))
+    return total
+
+
+def wait_until(driver, script, limit=60.0):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        if driver.execute_script(script):
+            return True
+        time.sleep(0.02)
+    raise RuntimeError("timed out waiting for: " + script)
+
+
+def shows(text):
+    return "return vxPage.shownText().some(l => l.includes(%r));" % text
+
+
+def renderer_pids(driver):
+    """The renderer processes of the browser that chromedriver started."""
+    browser = driver.service.process.pid
+    out = subprocess.run(["ps", "-e", "-o", "pid=,ppid=,args="], capture_output=True, text=True).stdout
+    children, args = {}, {}
+    for line in out.splitlines():
+        pid, ppid, cmd = line.strip().split(None, 2) + [""] * (3 - len(line.strip().split(None, 2)))
+        children.setdefault(int(ppid), []).append(int(pid))
+        args[int(pid)] = cmd
+    found, todo = [], [browser]
+    while todo:
+        pid = todo.pop()
+        for child in children.get(pid, []):
+            todo.append(child)
+            if "--type=renderer" in args.get(child, "") and "--extension-process" not in args.get(child, ""):
+                found.append(child)
+    return found
+
+
+def cpu_seconds(pids):
+    ticks = os.sysconf("SC_CLK_TCK")
+    total = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except OSError:
+            pass
+    return total / ticks
+
+
+def start_up_ms(driver, url):
+    """Milliseconds from the start of loading to the first frame on the canvas."""
+    driver.get(url)
+    wait_until(driver, "return vxPage.firstFrameMs >= 0;")
+    return driver.execute_script("return vxPage.firstFrameMs;")
+
+
+def idle_cpu(driver, url, seconds):
+    driver.get(url + "?seed=1")
+    wait_until(driver, shows("Press any Key to Continue"))
+    chain = ActionChains(driver)
+    for k in (Keys.ENTER, "0", Keys.ENTER, "n", Keys.ENTER):
+        chain.send_keys(k).pause(0.05)
+    chain.perform()
+    wait_until(driver, shows("Ready or Not...Press Enter!"))
+    ActionChains(driver).send_keys(Keys.ENTER).perform()
+    wait_until(driver, shows("HIGH SCORES"))
+    time.sleep(1.0)
+    pids = renderer_pids(driver)
+    before_cpu, before = cpu_seconds(pids), time.monotonic()
+    time.sleep(seconds)
+    used, wall = cpu_seconds(pids) - before_cpu, time.monotonic() - before
+    still_playing = driver.execute_script(shows("SCORE ="))
+    return 100.0 * used / wall, still_playing
+
+
+def main():
+    folder = sys.argv[1]
+    idle_seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
+
+    size = gzipped_size(folder)
+    row("web: build/web gzipped", "%.1f KB" % (size / 1024), "< 300 KB", size < 300 * 1024)
+
+    with serve(folder) as url:
+        times = []
+        for _ in range(LOADS):
+            with chromium() as driver:
+                times.append(start_up_ms(driver, url))
+        median = statistics.median(times)
+        row("web: page load to first title frame (median of %d)" % LOADS, "%.0f ms" % median, "< 300 ms",
+            median < 300)
+        row("web: page load to first title frame (slowest)", "%.0f ms" % max(times), "< 300 ms", max(times) < 300)
+
+        with chromium() as driver:
+            share, playing = idle_cpu(driver, url, idle_seconds)
+        row("web: tab CPU while a level-1 piece falls (%.0f s)" % idle_seconds, "%.2f %% of a core" % share,
+            "<= 2 %", share <= 2.0 and playing)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
