@@ -1,13 +1,17 @@
-// The program entry: take over the terminal, play, give the terminal back.
+// The program entry: read the command line, take over the machine, play,
+// give the machine back.
 
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "app/game.h"
+#include "app/command_line.h"
 #include "app/main_loop.h"
-#include "console/terminal_console.h"
+#include "console/console.h"
+#include "console/terminal/terminal_machine.h"
+#include "game/game.h"
 
 namespace {
 
@@ -21,20 +25,30 @@ void print_line(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The game takes no arguments; anything given is a mistake worth telling.
-  if (argc > 1) {
-    print_line(std::string("usage: ") + argv[0] + " (the game takes no arguments)");
-    return 2;
+  const vx::CommandLine command = vx::parse_command_line(argc, argv);
+  switch (command.action) {
+    case vx::CommandLine::Action::kHelp:
+      std::fputs(vx::usage_text().c_str(), stdout);
+      return 0;
+    case vx::CommandLine::Action::kVersion:
+      std::printf("virxanel %s\n", VX_VERSION);
+      return 0;
+    case vx::CommandLine::Action::kMistake:
+      print_line(command.mistake);
+      return 2;
+    case vx::CommandLine::Action::kPlay:
+      break;
   }
 
   std::string error;
-  std::unique_ptr<vx::TerminalConsole> console = vx::TerminalConsole::open(error);
-  if (!console) {
+  std::unique_ptr<vx::TerminalMachine> machine = vx::TerminalMachine::open(error);
+  if (!machine) {
     print_line(error.empty() ? "VIRXANEL cannot use this terminal" : error);
     return 1;
   }
 
-  vx::Game game(*console);
+  vx::Console console(*machine);
+  vx::Game game(console);
   int status = 0;
   std::string failure;
   try {
@@ -44,8 +58,8 @@ int main(int argc, char** argv) {
     failure = e.what();
     status = 1;
   }
-  console->close();
-  console.reset();
+  machine->close();
+  machine.reset();
 
   if (!game.high_score_problem.empty()) print_line("virxanel: " + game.high_score_problem);
   if (!failure.empty()) print_line("virxanel: " + failure);

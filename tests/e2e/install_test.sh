@@ -90,7 +90,8 @@ for fact in "HIGHSCOR" "PLAY AGAIN (Y/N)" "Skill level (1-7)" "Number of initial
 done
 
 # --- The installed program, run from another folder, behaves as the page says
-# on its two ways out that need no player: arguments, and no terminal.
+# on its ways out that need no player: its options, a mistaken argument,
+# and no terminal. Help and version answer on standard output.
 run_dir="$work/elsewhere"
 mkdir -p "$run_dir"
 while IFS='|' read -r args expected_status expected_text; do
@@ -100,11 +101,12 @@ while IFS='|' read -r args expected_status expected_text; do
   status=$?
   set -e
   [ "$status" -eq "$expected_status" ] || fail "virxanel $args ended with $status, not $expected_status"
-  grep -qF -- "$expected_text" "$work/err" || fail "virxanel $args did not say \"$expected_text\": $(cat "$work/err")"
+  grep -qF -- "$expected_text" "$work/out" "$work/err" || fail "virxanel $args did not say \"$expected_text\": $(cat "$work/out" "$work/err")"
   [ -z "$(ls -A "$run_dir")" ] || fail "virxanel $args wrote files: $(ls -A "$run_dir")"
 done <<'EOF'
---help|2|takes no arguments
-extra words|2|takes no arguments
+--help|0|See man 6 virxanel.
+--version|0|virxanel 1.1.0
+extra words|2|virxanel: unknown argument 'extra' (see virxanel --help)
 |1|needs a terminal
 EOF
 
