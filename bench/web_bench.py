@@ -6,12 +6,12 @@
 - from loading the page to the first frame of the title, in headless
   Chromium (the median of several fresh loads, and the slowest);
 - the tab's CPU time while a level-1 piece falls untouched: the renderer
-  process's user and system time from /proc, per second of wall time."""
+  process's CPU time that DevTools reports (Performance.getMetrics'
+  ProcessTime), per second of wall time."""
 
 import gzip
 import os
 import statistics
-import subprocess
 import sys
 import time
 
@@ -48,36 +48,10 @@ def shows(text):
     return "return vxPage.shownText().some(l => l.includes(%r));" % text
 
 
-def renderer_pids(driver):
-    """The renderer processes of the browser that chromedriver started."""
-    browser = driver.service.process.pid
-    out = subprocess.run(["ps", "-e", "-o", "pid=,ppid=,args="], capture_output=True, text=True).stdout
-    children, args = {}, {}
-    for line in out.splitlines():
-        pid, ppid, cmd = line.strip().split(None, 2) + [""] * (3 - len(line.strip().split(None, 2)))
-        children.setdefault(int(ppid), []).append(int(pid))
-        args[int(pid)] = cmd
-    found, todo = [], [browser]
-    while todo:
-        pid = todo.pop()
-        for child in children.get(pid, []):
-            todo.append(child)
-            if "--type=renderer" in args.get(child, "") and "--extension-process" not in args.get(child, ""):
-                found.append(child)
-    return found
-
-
-def cpu_seconds(pids):
-    ticks = os.sysconf("SC_CLK_TCK")
-    total = 0
-    for pid in pids:
-        try:
-            with open("/proc/%d/stat" % pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])
-        except OSError:
-            pass
-    return total / ticks
+def process_seconds(driver):
+    """CPU time of the tab's renderer process so far, as DevTools counts it."""
+    metrics = driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+    return {m["name"]: m["value"] for m in metrics}["ProcessTime"]
 
 
 def start_up_ms(driver, url):
@@ -98,10 +72,10 @@ def idle_cpu(driver, url, seconds):
     ActionChains(driver).send_keys(Keys.ENTER).perform()
     wait_until(driver, shows("HIGH SCORES"))
     time.sleep(1.0)
-    pids = renderer_pids(driver)
-    before_cpu, before = cpu_seconds(pids), time.monotonic()
+    driver.execute_cdp_cmd("Performance.enable", {})
+    before_cpu, before = process_seconds(driver), time.monotonic()
     time.sleep(seconds)
-    used, wall = cpu_seconds(pids) - before_cpu, time.monotonic() - before
+    used, wall = process_seconds(driver) - before_cpu, time.monotonic() - before
     still_playing = driver.execute_script(shows("SCORE ="))
     return 100.0 * used / wall, still_playing
 

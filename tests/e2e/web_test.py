@@ -1,11 +1,11 @@
 """The game in headless Chromium: the page built by `make web`, played with
 real key events.
 
-    web_test.py WEB_FOLDER INSTRUCTIONS_PPM
+    web_test.py WEB_FOLDER INSTRUCTIONS_RGBA
 
-INSTRUCTIONS_PPM is the renderer's picture of the instructions page of a run
-seeded with 1, drawn natively from the in-memory console; the canvas of a
-page opened with ?seed=1 must show exactly those pixels."""
+INSTRUCTIONS_RGBA is the renderer's picture of the instructions page of a run
+seeded with 1, drawn natively from the in-memory console (web_frame_tool);
+the canvas of a page opened with ?seed=1 must hold exactly those bytes."""
 
 import base64
 import sys
@@ -61,14 +61,6 @@ def canvas_bytes(driver):
     return base64.b64decode(data)
 
 
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields = data.split(maxsplit=4)
-    assert fields[0] == b"P6" and fields[3] == b"255", path
-    return int(fields[1]), int(fields[2]), fields[4]
-
-
 def warnings(driver):
     return [e for e in driver.get_log("browser") if e.get("level") in ("WARNING", "SEVERE")]
 
@@ -85,19 +77,18 @@ def answer_options(driver):
 
 
 def main():
-    folder, instructions_ppm = sys.argv[1], sys.argv[2]
+    folder, instructions_rgba = sys.argv[1], sys.argv[2]
     with serve(folder) as url, chromium(1600, 1000) as driver:
         driver.get(url + "?seed=1")
 
         # The instructions page, pixel for pixel as the native renderer draws it.
         check(wait_for(driver, "Press any Key to Continue", 60) is not None, "the title leads to the instructions")
         time.sleep(0.2)
-        width, height, rgb = read_ppm(instructions_ppm)
-        rgba = canvas_bytes(driver)
-        check((width, height) == (720, 400) and len(rgba) == width * height * 4, "the canvas is 720x400")
-        same = rgba[0::4] == rgb[0::3] and rgba[1::4] == rgb[1::3] and rgba[2::4] == rgb[2::3]
-        check(same and rgba[3::4] == b"\xff" * (width * height),
-              "the canvas shows exactly the renderer's instructions page")
+        with open(instructions_rgba, "rb") as f:
+            expected = f.read()
+        shown_bytes = canvas_bytes(driver)
+        check(len(shown_bytes) == 720 * 400 * 4, "the canvas is 720x400")
+        check(shown_bytes == expected, "the canvas holds exactly the renderer's instructions page")
 
         scale = driver.execute_script("""
             const c = document.getElementById('screen');
@@ -110,7 +101,7 @@ def main():
         # Options, then a piece steered to the left wall and dropped.
         lines = answer_options(driver)
         check(lines is not None, "the game starts with the high-score table beside the well")
-        check(driver.execute_script("return vxPage.audioState();") == "running", "a key starts the audio")
+        check(driver.execute_script("return vxPage.audioRate();") > 0, "a key starts the audio output")
         keys(driver, *([Keys.ARROW_LEFT] * 10), Keys.SPACE)
         time.sleep(1.0)
         lines = shown(driver)

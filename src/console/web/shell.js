@@ -59,7 +59,7 @@ var vxPage = (function () {
     } else {
       if (hiddenAt >= 0) hiddenTotal += performance.now() - hiddenAt;
       hiddenAt = -1;
-      if (audio && audio.ctx) audio.ctx.resume().catch(function () {});
+      if (audio && audio.ctx && !audio.resting) audio.ctx.resume().catch(function () {});
     }
   });
 
@@ -186,13 +186,17 @@ var vxPage = (function () {
   ].join('\n');
 
   var kAheadFrames = 2048;  // about 43 ms at 48 kHz
+  // A silent output still costs the tab a real-time audio thread: after this
+  // long with nothing to play, the output is suspended, and the next tone
+  // resumes it.
+  var kRestAfterMs = 1000;
   var audio = null;
 
   // Browsers start sound only after a key or a click; until then the game's
   // tones keep their time in silence.
   function startAudio() {
     if (audio) return;
-    audio = { ctx: null, node: null, rate: 0, sentEnd: 0 };
+    audio = { ctx: null, node: null, rate: 0, sentEnd: 0, rest: 0, resting: false };
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
     try {
@@ -211,9 +215,16 @@ var vxPage = (function () {
       audio.rate = audio.ctx.sampleRate;
       if (audio.ctx.state !== 'running' && !document.hidden) audio.ctx.resume().catch(function () {});
       if (!page.ended && page.runs > 0) Module['_vx_audio_start'](audio.rate);
+      page.pumpAudio();
     }).catch(function () {
       audio.node = null;
     });
+  }
+
+  function rest() {
+    audio.rest = 0;
+    audio.resting = true;
+    audio.ctx.suspend().catch(function () {});
   }
 
   page.audioRate = function () { return audio && audio.node ? audio.rate : 0; };
@@ -230,7 +241,16 @@ var vxPage = (function () {
     need -= need % 128;
     if (need <= 0) return;
     var at = Module['_vx_audio_render'](need);
-    if (!at) return;
+    if (!at) {
+      if (!audio.rest) audio.rest = setTimeout(rest, kRestAfterMs);
+      return;
+    }
+    if (audio.rest) clearTimeout(audio.rest);
+    audio.rest = 0;
+    if (audio.resting) {
+      audio.resting = false;
+      if (!document.hidden) audio.ctx.resume().catch(function () {});
+    }
     var pcm = HEAP16.subarray(at >> 1, (at >> 1) + need);
     var block = new Float32Array(need);
     for (var i = 0; i < need; i++) block[i] = pcm[i] / 32768;

@@ -58,8 +58,12 @@ constexpr std::int64_t kFrameNanos = 1'000'000'000 / 60;
 constexpr std::size_t kMaxPending = 1024;
 constexpr int kKeyBatch = 64;
 
-// The game shows no text cursor: every prompt is followed by its typed text.
-render::Cursor cursor_of(const Screen&) { return {}; }
+// The cursor, while the game shows it, stands where the next typed
+// character goes.
+render::Cursor cursor_of(const Screen& screen) {
+  const auto [row, col] = screen.next_write_position();
+  return {screen.cursor_visible(), row, col};
+}
 
 double to_ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 

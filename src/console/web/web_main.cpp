@@ -4,10 +4,10 @@
 
 #include <emscripten.h>
 
-#include "app/game.h"
 #include "app/main_loop.h"
-#include "console/web/machine_console_bridge.h"
+#include "console/console.h"
 #include "console/web/web_machine.h"
+#include "game/game.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void vx_run() {
   vx::web::WebMachine machine;
   g_machine = &machine;
-  vx::web::MachineConsole console(machine);
+  vx::Console console(machine);
   vx::Game game(console);
   vx::run_program(game);
   g_machine = nullptr;
