@@ -24,7 +24,8 @@ LOADS = 5
 
 
 def row(figure, measured, goal, ok):
-    print("%-52s %-26s %-18s %s" % (figure, measured, goal, "ok" if ok else "MISSED"))
+    """One row of the bench table, in the columns of bench/figures.h."""
+    print("%-62s %-30s %-18s %s" % (figure, measured, goal, "met" if ok else "MISSED"), flush=True)
 
 
 def gzipped_size(folder):
