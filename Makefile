@@ -83,7 +83,8 @@ deb:
 # The game in a browser tab. `make web` builds $(WEB_OUT)/: index.html,
 # virxanel.js, virxanel.wasm and favicon.svg, all a static web server needs;
 # `make play-web` serves it on http://127.0.0.1:$(WEB_PORT)/. emcc finds the
-# acorn parser of node-acorn only through NODE_PATH.
+# acorn parser of node-acorn only through NODE_PATH. The configure is
+# emcmake's, without its one line of chatter.
 .PHONY: web play-web
 WEB_OUT ?= $(BUILD)/web
 WEB_PORT ?= 8080
@@ -93,7 +94,8 @@ WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 web:
 	@bash scripts/deps.sh web
-	@$(WEB_ENV) emcmake cmake -S . -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF -DVX_WERROR=ON >/dev/null
+	@$(WEB_ENV) cmake -S . -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF -DVX_WERROR=ON \
+	  -DCMAKE_TOOLCHAIN_FILE="$$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" >/dev/null
 	@$(WEB_ENV) cmake --build $(BUILD)/web-build -j $(WEB_JOBS)
 	@rm -rf $(WEB_OUT) && mkdir -p $(WEB_OUT)
 	@cd $(BUILD)/web-build/site && cp $(WEB_FILES) $(abspath $(WEB_OUT))/

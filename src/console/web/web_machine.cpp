@@ -5,9 +5,8 @@
 
 #include <emscripten.h>
 
-#include "console/clock.h"
-#include "console/cp437.h"
 #include "console/render/renderer.h"
+#include "console/web/key_codes.h"
 
 // The page side of each call lives in shell.js as the object vxPage.
 
@@ -53,7 +52,6 @@ namespace vx::web {
 
 namespace {
 
-constexpr std::int64_t kFrameNanos = 1'000'000'000 / 60;
 // Enough for the tones of a long wait for the audio to start; more are not kept.
 constexpr std::size_t kMaxPending = 1024;
 constexpr int kKeyBatch = 64;
@@ -81,47 +79,25 @@ std::int64_t WebMachine::now_ns() {
 
 void WebMachine::present(const Screen& screen, std::int64_t now) {
   const render::Cursor cursor = cursor_of(screen);
-  const render::BlinkPhase phase = render::blink_phase_at(now);
-  render::render_frame(screen, cursor, phase, frame_);
+  render::render_frame(screen, cursor, render::blink_phase_at(now), frame_);
   js_present(frame_.data(), static_cast<int>(frame_.size()));
   shown_text_.clear();
   for (int row = 1; row <= Screen::kRows; ++row) shown_text_ += screen.row_text(row);
-  shown_version_ = screen.version();
-  shown_blinks_ = render::uses_blink(screen, cursor);
-  shown_text_on_ = phase.text_on;
-  shown_cursor_on_ = phase.cursor_on;
-  last_present_ns_ = now;
-  presented_ = true;
-}
-
-void WebMachine::present_if_changed(const Screen& screen, std::int64_t now) {
-  if (held_) return;
-  bool changed = screen.version() != shown_version_ || !presented_;
-  if (!changed && shown_blinks_) {
-    const render::BlinkPhase phase = render::blink_phase_at(now);
-    changed = phase.text_on != shown_text_on_ || phase.cursor_on != shown_cursor_on_;
-  }
-  if (changed && (!presented_ || now - last_present_ns_ >= kFrameNanos)) present(screen, now);
+  pacer_.drawn(now, screen.version(), render::uses_blink(screen, cursor));
 }
 
 void WebMachine::wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) {
   for (;;) {
     const std::int64_t now = now_ns();
-    present_if_changed(screen, now);
+    if (pacer_.due(now, screen.version())) present(screen, now);
     take_keys(keys);
     if (wake_on_key && !keys.empty()) break;
     if (now >= deadline) break;
-
-    // Sleep to the deadline, or sooner for a frame that is due: a change
-    // held back by the frame limit, or the next blink of a blinking screen.
-    std::int64_t until = deadline;
-    if (!held_) {
-      if (screen.version() != shown_version_) until = std::min(until, last_present_ns_ + kFrameNanos);
-      if (shown_blinks_) until = std::min(until, std::max(render::next_blink_flip_ns(now), last_present_ns_ + kFrameNanos));
-    }
+    // Sleep to the deadline, or to the next frame that falls due sooner.
+    const std::int64_t until = std::min(deadline, pacer_.next_due(now, screen.version()));
     js_sleep(until == kNoDeadline ? -1.0 : to_ms(until - now), wake_on_key ? 1 : 0);
   }
-  held_ = false;
+  pacer_.wait_ended();
 }
 
 void WebMachine::take_keys(KeyQueue& keys) {
@@ -129,22 +105,16 @@ void WebMachine::take_keys(KeyQueue& keys) {
   for (;;) {
     const int count = js_take_keys(codes, kKeyBatch);
     for (int i = 0; i < count; ++i) {
-      const int code = codes[i];
-      if (code < 0) {
-        keys.push_back(std::string{'\0', static_cast<char>(-code)});
-      } else if (code == 8 || code == 13 || code == 27) {
-        keys.push_back(std::string(1, static_cast<char>(code)));
-      } else if (const int cp = unicode_to_cp437(static_cast<char32_t>(code)); cp > 0) {
-        keys.push_back(std::string(1, static_cast<char>(cp)));
-      }
+      if (std::string key = key_for_code(codes[i]); !key.empty()) keys.push_back(std::move(key));
     }
     if (count < kKeyBatch) return;
   }
 }
 
 void WebMachine::hold(const Screen& screen) {
-  present(screen, now_ns());
-  held_ = true;
+  const std::int64_t now = now_ns();
+  present(screen, now);
+  pacer_.held(now, screen.version(), render::uses_blink(screen, cursor_of(screen)));
 }
 
 void WebMachine::sound(const Tone& tone) {

@@ -16,6 +16,7 @@
 
 #include "console/machine.h"
 #include "console/square_synth.h"
+#include "console/web/frame_pacer.h"
 
 namespace vx::web {
 
@@ -45,20 +46,12 @@ class WebMachine final : public Machine {
   const std::string& shown_text() const { return shown_text_; }
 
  private:
-  // Draws `screen` into the canvas when it differs from what the canvas
-  // shows (its cells, or the blink phase of a screen that blinks).
-  void present_if_changed(const Screen& screen, std::int64_t now);
+  // Draws `screen` into the canvas.
   void present(const Screen& screen, std::int64_t now);
 
   std::vector<std::uint8_t> frame_;
   double origin_ms_;  // the page's clock when this run started
-  std::uint64_t shown_version_ = ~std::uint64_t{0};
-  bool shown_blinks_ = false;
-  bool shown_text_on_ = true;
-  bool shown_cursor_on_ = true;
-  std::int64_t last_present_ns_ = 0;
-  bool presented_ = false;
-  bool held_ = false;
+  FramePacer pacer_;
   std::string shown_text_;
 
   // Tones queued before the page's audio ran: played if not over by then.
