@@ -299,14 +299,19 @@ var vxPage = (function () {
 
   // --- running the program: from the title, again after it has ended ---
 
+  var problem = '';
+  page.tellProblem = function (text) { problem = text; };
+
   function run() {
     page.ended = false;
     page.runs++;
     keys.length = 0;
+    problem = '';
     caption.textContent = keysCaption;
     Module['ccall']('vx_run', null, [], [], { async: true }).then(function () {
       page.ended = true;
-      caption.textContent = 'The game has ended. Press a key or click to play again.';
+      caption.textContent = (problem ? 'VIRXANEL ' + problem + '. ' : '') +
+        'The game has ended. Press a key or click to play again.';
     });
   }
 

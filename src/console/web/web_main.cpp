@@ -9,6 +9,9 @@
 #include "console/web/web_machine.h"
 #include "game/game.h"
 
+// Shows a one-line message for the player beneath the picture.
+EM_JS(void, js_tell_problem, (const char* text), { vxPage.tellProblem(UTF8ToString(text)); });
+
 namespace {
 
 // The machine of the run in progress, for the page's audio calls.
@@ -25,6 +28,8 @@ EMSCRIPTEN_KEEPALIVE void vx_run() {
   vx::Game game(console);
   vx::run_program(game);
   g_machine = nullptr;
+  // What went wrong keeping the high scores, told beneath the picture.
+  if (!game.high_score_problem.empty()) js_tell_problem(game.high_score_problem.c_str());
 }
 
 EMSCRIPTEN_KEEPALIVE void vx_audio_start(int sample_rate) {
