@@ -56,7 +56,8 @@ def process_seconds(driver):
 
 
 def start_up_ms(driver, url):
-    """Milliseconds from the start of loading to the first frame on the canvas."""
+    """Milliseconds from the start of loading to the first title frame on
+    the canvas (the first picture that is not all black)."""
     driver.get(url)
     wait_until(driver, "return vxPage.firstFrameMs >= 0;")
     return driver.execute_script("return vxPage.firstFrameMs;")
@@ -86,7 +87,7 @@ def main():
     idle_seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
 
     size = gzipped_size(folder)
-    row("web: build/web gzipped", "%.1f KB" % (size / 1024), "< 300 KB", size < 300 * 1024)
+    row("Browser: build/web, every file gzipped", "%.1f KB" % (size / 1024), "< 300 KB", size < 300 * 1024)
 
     with serve(folder) as url:
         times = []
@@ -94,13 +95,13 @@ def main():
             with chromium() as driver:
                 times.append(start_up_ms(driver, url))
         median = statistics.median(times)
-        row("web: page load to first title frame (median of %d)" % LOADS, "%.0f ms" % median, "< 300 ms",
+        row("Browser: page load to the first title frame (median of %d)" % LOADS, "%.0f ms" % median, "< 300 ms",
             median < 300)
-        row("web: page load to first title frame (slowest)", "%.0f ms" % max(times), "< 300 ms", max(times) < 300)
+        row("  slowest of those loads", "%.0f ms" % max(times), "< 300 ms", max(times) < 300)
 
         with chromium() as driver:
             share, playing = idle_cpu(driver, url, idle_seconds)
-        row("web: tab CPU while a level-1 piece falls (%.0f s)" % idle_seconds, "%.2f %% of a core" % share,
+        row("Browser: tab CPU, level-1 fall, no key, %.0f s" % idle_seconds, "%.2f %% of a core" % share,
             "<= 2 %", share <= 2.0 and playing)
     return 0
 

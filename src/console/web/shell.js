@@ -5,7 +5,8 @@
 
 var vxPage = (function () {
   'use strict';
-  // firstFrameMs: when the first frame was shown, in ms since the page began to load.
+  // firstFrameMs: when the first picture that is not all black was shown,
+  // in ms since the page began to load.
   var page = { frames: 0, runs: 0, ended: false, firstFrameMs: -1 };
 
   var canvas = document.getElementById('screen');
@@ -41,8 +42,16 @@ var vxPage = (function () {
   page.present = function (rgba) {
     image.data.set(rgba);
     draw.putImageData(image, 0, 0);
-    if (page.frames++ === 0) page.firstFrameMs = performance.now();
+    page.frames++;
+    if (page.firstFrameMs < 0 && !allBlack(rgba)) page.firstFrameMs = performance.now();
   };
+
+  function allBlack(rgba) {
+    for (var i = 0; i < rgba.length; i += 4) {
+      if (rgba[i] | rgba[i + 1] | rgba[i + 2]) return false;
+    }
+    return true;
+  }
 
   // --- the clock: it stands still while the tab is hidden, as the game
   // cannot be seen then ---
