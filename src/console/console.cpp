@@ -127,12 +127,22 @@ int Console::wait_passes(int passes) {
   };
 
   if (replaying_) {
+    KeyQueue real;
+    // Past the last recorded key the session was cut short: stay on its
+    // last screen until a key stops the replay.
+    while (replay_done()) {
+      machine_.wait(kNoDeadline, true, screen_, real);
+      check_machine_keys(real);
+    }
+    // Keys that came by the first pass, or are still pending from before,
+    // end it, as they do live.
+    admit_arrived(1);
+    if (!keys_.empty()) return finish(1);
     // The recorded key of this wait came during a known pass: sleep to the
     // start of that pass, then let it in.
     int ran = passes;
     if (next_replayed_ < replayed_.size() && replayed_[next_replayed_].wait == waits_)
       ran = std::clamp(replayed_[next_replayed_].pass, 1, passes);
-    KeyQueue real;
     const std::int64_t until = ran == passes ? pass_deadline(start + ran) : pass_deadline(start + ran - 1);
     while (machine_.now_ns() < until) {
       machine_.wait(until, true, screen_, real);
