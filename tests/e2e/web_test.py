@@ -111,10 +111,10 @@ def main():
         check(at_wall and scored, "cursor left and the space bar land a piece at the left wall")
         check(driver.execute_script("return vxPage.samplesSent;") > 0, "the landing's tones reach the speaker")
 
-        # Escape, a new high score under a name, and N.
+        # Escape, a new high score under a name (Backspace mends a typo), and N.
         keys(driver, Keys.ESCAPE)
         check(wait_for(driver, "ENTER NAME (8 LETTERS)") is not None, "Escape ends the game with a new high score")
-        keys(driver, *"WebTest", Keys.ENTER)
+        keys(driver, *"WebTesx", Keys.BACKSPACE, "t", Keys.ENTER)
         check(wait_for(driver, "PLAY AGAIN (Y/N)") is not None, "the game asks to play again")
         keys(driver, "n")
         end = time.monotonic() + 10

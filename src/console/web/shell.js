@@ -197,7 +197,7 @@ var vxPage = (function () {
   var kAheadFrames = 2048;  // about 43 ms at 48 kHz
   // A silent output still costs the tab a real-time audio thread: after this
   // long with nothing to play, the output is suspended, and the next tone
-  // resumes it.
+  // resumes it (which takes a few milliseconds).
   var kRestAfterMs = 1000;
   var audio = null;
 
