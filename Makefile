@@ -84,7 +84,8 @@ deb:
 # virxanel.js, virxanel.wasm and favicon.svg, all a static web server needs;
 # `make play-web` serves it on http://127.0.0.1:$(WEB_PORT)/. emcc finds the
 # acorn parser of node-acorn only through NODE_PATH. The configure is
-# emcmake's, without its one line of chatter.
+# emcmake's, without its one line of chatter. Building needs only those two
+# packages; the browser that tests the page comes with `make test`'s sets.
 .PHONY: web play-web
 WEB_OUT ?= $(BUILD)/web
 WEB_PORT ?= 8080
@@ -93,7 +94,7 @@ WEB_FILES := index.html virxanel.js virxanel.wasm favicon.svg
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 web:
-	@bash scripts/deps.sh web
+	@bash scripts/deps.sh build --extra emscripten node-acorn
 	@$(WEB_ENV) cmake -S . -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF -DVX_WERROR=ON \
 	  -DCMAKE_TOOLCHAIN_FILE="$$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" >/dev/null
 	@$(WEB_ENV) cmake --build $(BUILD)/web-build -j $(WEB_JOBS)
