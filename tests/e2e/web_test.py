@@ -98,6 +98,10 @@ def main():
         check(scale[0] == scale[1] and scale[0] >= 2 and scale[0] == int(scale[0]) and scale[2] == "pixelated",
               "the canvas is scaled by a whole number of device pixels, pixelated (%r)" % (scale,))
 
+        # Browsers let sound start only after a key or a click: none is made sooner.
+        check(driver.execute_script("return vxPage.audioState();") == "none",
+              "no audio output is opened before the first key")
+
         # Options, then a piece steered to the left wall and dropped.
         lines = answer_options(driver)
         check(lines is not None, "the game starts with the high-score table beside the well")
