@@ -33,6 +33,7 @@
 #include "scores/high_score_file.h"
 #include "scores/high_score_format.h"
 #include "progress.h"
+#include "probe_console.h"
 #include "test_console.h"
 
 namespace vx {
@@ -78,25 +79,11 @@ std::string random_name(std::mt19937& rng) {
   return name + "\r";
 }
 
-// A TestConsole that lets the soak look at the game at every keyboard poll:
-// during play only the passes of a fall interval poll, and there the Board
-// and the piece are at rest between two events (tone waits inside a landing
-// see them half way through an update, so the checks stay out of those).
-class SoakConsole : public TestConsole {
- public:
-  using TestConsole::TestConsole;
-  std::function<void(SoakConsole&)> on_poll;
-  bool has_probe() const override { return static_cast<bool>(on_poll); }
-  void probe() override {
-    if (inside_) return;
-    inside_ = true;
-    on_poll(*this);
-    inside_ = false;
-  }
-
- private:
-  bool inside_ = false;
-};
+// The soak looks at the game whenever it looks for keys (ProbeConsole):
+// during play that is in the passes of a fall interval, where the Board and
+// the piece are at rest between two events; the tone waits inside a landing,
+// which see them half way through an update, are not looked in.
+using SoakConsole = ProbeConsole;
 
 struct Tally {
   int games = 0;
