@@ -112,7 +112,6 @@ class SdlWindow final : public WindowMachine {
       latency_log_ = nullptr;
     }
     open_ = false;
-    audio_.close();
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -121,6 +120,8 @@ class SdlWindow final : public WindowMachine {
     window_ = nullptr;
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_ = false;
+    // Last: closing the sound output shuts SDL down as a whole.
+    audio_.close();
   }
 
   std::int64_t now_ns() override { return monotonic_ns() - start_ns_; }
