@@ -14,9 +14,8 @@ FUZZ_TARGETS := fuzz_high_scores fuzz_line_input
 bench: deps
 	@cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD)/bench -j $(JOBS) --target virxanel terminal_bench engine_bench >/dev/null
-	@printf '%-52s %-26s %-18s %s\n' "Figure" "Measured" "Goal" "Verdict"
 	@$(BUILD)/bench/bench/engine_bench $(BENCH_ENGINE_SECONDS)
-	@$(BUILD)/bench/bench/terminal_bench $(BUILD)/bench/virxanel $(BENCH_PLAY_SECONDS)
+	@$(BUILD)/bench/bench/terminal_bench $(BUILD)/bench/virxanel $(BENCH_PLAY_SECONDS) --no-header
 
 soak: deps
 	@cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON >/dev/null

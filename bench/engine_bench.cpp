@@ -1,6 +1,6 @@
 // The engine alone, in virtual time: whole games a second replayed through
 // TestConsole from the options screen to PLAY AGAIN N, and the lengths of the
-// tones that the synthesizer renders. Usage: engine_bench [SECONDS]
+// tones that the synthesizer renders. Usage: engine_bench [SECONDS] [--no-header]
 
 #include <chrono>
 #include <cmath>
@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "pieces/load_shapes.h"
 #include "app/main_loop.h"
 #include "console/keys.h"
 #include "console/square_synth.h"
 #include "figures.h"
-#include "pieces/shape_table.h"
+#include "game/shape_table.h"
 #include "test_console.h"
 #include "tone_lengths.h"
 
@@ -34,10 +35,10 @@ class QuickPlayer : public vx::TestConsole {
   long polls = 0;
   long pieces = 0;
 
-  std::string poll_key() override {
+  void take_keys(vx::KeyQueue& keys) override {
     ++polls;
-    if (game != nullptr && in_play() && !key_waiting() && polls % 10 == 0) push_key(next_key());
-    return TestConsole::poll_key();
+    if (game != nullptr && in_play() && polls % 10 == 0) push_key(next_key());
+    TestConsole::take_keys(keys);
   }
 
  private:
@@ -93,7 +94,8 @@ GameFigures play_one(std::uint64_t seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+  const std::vector<std::string> args = start_table(argc, argv);
+  const double seconds = !args.empty() ? std::atof(args[0].c_str()) : 3.0;
 
   // --- 6. whole games a second ---
   using clock = std::chrono::steady_clock;
@@ -111,8 +113,8 @@ int main(int argc, char** argv) {
   const double rate = static_cast<double>(games) / elapsed;
   print_figure("Engine: whole games a second, one core (" + std::to_string(games) + " games)",
                fixed(rate, 0) + " games/s", ">= 1000 games/s", rate >= 1000);
-  print_note("Engine: mean game, quick-drop player, level 1",
-             fixed(virtual_total / static_cast<double>(games), 1) + " s virtual, " +
+  print_note("Engine: mean game in virtual time, quick-drop player, level 1",
+             fixed(virtual_total / static_cast<double>(games), 1) + " s, " +
                  std::to_string(pieces / games) + " pieces, " + std::to_string(polls / games) + " polls");
 
   // --- 4c. tone lengths of the synthesizer's own output: the game-over sweep ---

@@ -8,20 +8,48 @@
 
 namespace vxbench {
 
+// One row of the table, printed and flushed at once, so that each figure
+// shows as soon as it is measured, also through a pipe. A text wider than
+// its column pushes the rest of its row to the right; the names are kept
+// short enough that none is.
+inline constexpr int kFigureWidth = 62;
+inline constexpr int kMeasuredWidth = 30;
+inline constexpr int kGoalWidth = 18;
+
+inline void print_row(const std::string& name, const std::string& measured, const std::string& goal,
+                      const std::string& verdict) {
+  std::printf("%-*s %-*s %-*s %s\n", kFigureWidth, name.c_str(), kMeasuredWidth, measured.c_str(), kGoalWidth,
+              goal.c_str(), verdict.c_str());
+  std::fflush(stdout);
+}
+
+inline void print_header() { print_row("Figure", "Measured", "Goal", "Verdict"); }
+
 inline void print_figure(const std::string& name, const std::string& measured, const std::string& goal,
                          bool met) {
-  std::printf("%-52s %-26s %-18s %s\n", name.c_str(), measured.c_str(), goal.c_str(), met ? "met" : "MISSED");
-  std::fflush(stdout);
+  print_row(name, measured, goal, met ? "met" : "MISSED");
 }
 
 inline void print_note(const std::string& name, const std::string& measured) {
-  std::printf("%-52s %-26s %-18s %s\n", name.c_str(), measured.c_str(), "-", "info");
-  std::fflush(stdout);
+  print_row(name, measured, "-", "info");
 }
 
 inline void print_failure(const std::string& name, const std::string& why) {
-  std::printf("%-52s %-26s %-18s %s\n", name.c_str(), "not measured", "-", why.c_str());
-  std::fflush(stdout);
+  print_row(name, "not measured", "-", why);
+}
+
+// The arguments after the program's name, less "--no-header"; the table's
+// header is printed first unless that flag says a program before this one
+// printed it already.
+inline std::vector<std::string> start_table(int argc, char** argv) {
+  std::vector<std::string> args;
+  bool header = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--no-header") header = false;
+    else args.emplace_back(argv[i]);
+  }
+  if (header) print_header();
+  return args;
 }
 
 inline std::string fixed(double v, int decimals) {

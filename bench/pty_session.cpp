@@ -131,7 +131,12 @@ bool PtySession::wait_until(const std::function<bool()>& done, int ms) {
     if (done()) return true;
     const std::int64_t now = now_ns();
     if (now >= deadline) return false;
-    if (in_burst_ && now >= burst_.last_ns + kBurstGapMs * 1000000LL) close_burst();
+    if (in_burst_ && now >= burst_.last_ns + kBurstGapMs * 1000000LL) {
+      // A closed burst may be what `done()` waits for: look again before
+      // sleeping on to the next output or the deadline.
+      close_burst();
+      continue;
+    }
     std::int64_t until = deadline;
     if (in_burst_) until = std::min<std::int64_t>(until, burst_.last_ns + kBurstGapMs * 1000000LL);
     const int timeout = static_cast<int>(std::max<std::int64_t>(0, (until - now + 999999) / 1000000));
@@ -182,6 +187,35 @@ long PtySession::peak_rss_kib() const {
     if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
   }
   return -1;
+}
+
+std::vector<PtySession::ThreadSwitches> PtySession::context_switches() const {
+  std::vector<ThreadSwitches> out;
+  const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return out;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    ThreadSwitches t;
+    t.tid = static_cast<pid_t>(std::strtol(e->d_name, nullptr, 10));
+    std::ifstream comm(tasks + "/" + e->d_name + "/comm");
+    std::getline(comm, t.name);
+    std::ifstream status(tasks + "/" + e->d_name + "/status");
+    std::string line;
+    bool seen = false;
+    while (std::getline(status, line)) {
+      for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+        if (line.rfind(key, 0) == 0) {
+          t.switches += std::strtoll(line.c_str() + std::strlen(key), nullptr, 10);
+          seen = true;
+        }
+      }
+    }
+    // A thread that ended between the listing and the read has no counts.
+    if (seen) out.push_back(t);
+  }
+  closedir(dir);
+  return out;
 }
 
 }  // namespace vxbench

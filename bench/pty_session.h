@@ -73,6 +73,16 @@ class PtySession {
   // Peak resident memory of the child so far (VmHWM), in KiB.
   long peak_rss_kib() const;
 
+  // The context switches of one thread so far, voluntary and not: each time
+  // the thread left the processor, so each time it was woken again.
+  struct ThreadSwitches {
+    pid_t tid = 0;
+    std::string name;  // the thread's comm
+    long long switches = 0;
+  };
+  // Every thread of the child as it is now; the main thread's tid is pid().
+  std::vector<ThreadSwitches> context_switches() const;
+
  private:
   void read_ready(int timeout_ms);
   void close_burst();

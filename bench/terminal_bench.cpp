@@ -1,7 +1,7 @@
 // The figures of the real program in a pseudo-terminal: start-up, CPU while a
 // piece falls, key-to-screen latency, bytes per fall step against the bytes
 // the changed cells need, fall interval, tick rate, tone lengths and peak
-// memory. Usage: terminal_bench VIRXANEL [PLAY_SECONDS]
+// memory. Usage: terminal_bench VIRXANEL [PLAY_SECONDS] [--no-header]
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,12 +62,13 @@ std::vector<std::int16_t> read_samples(const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s VIRXANEL [PLAY_SECONDS]\n", argv[0]);
+  const std::vector<std::string> args = start_table(argc, argv);
+  if (args.empty()) {
+    std::fprintf(stderr, "usage: %s VIRXANEL [PLAY_SECONDS] [--no-header]\n", argv[0]);
     return 2;
   }
-  const std::string program = fs::absolute(argv[1]).string();
-  const int play_seconds = argc > 2 ? std::atoi(argv[2]) : 60;
+  const std::string program = fs::absolute(args[0]).string();
+  const int play_seconds = args.size() > 1 ? std::atoi(args[1].c_str()) : 60;
   char tmpl[] = "/tmp/vx_bench_XXXXXX";
   const fs::path dir = mkdtemp(tmpl);
   const fs::path audio = dir / "audio.raw";
@@ -187,15 +188,49 @@ int main(int argc, char** argv) {
 
   // --- 1. CPU while a level-1 piece falls, 3. bytes per fall step, 4a. fall interval ---
   s.clear_bursts();
+  const std::vector<PtySession::ThreadSwitches> switches0 = s.context_switches();
   const std::int64_t cpu0 = s.cpu_ns(), main0 = s.cpu_ns(true);
   const std::int64_t t0 = now_ns();
   s.pump_for(10000);
   const std::int64_t cpu1 = s.cpu_ns(), main1 = s.cpu_ns(true);
   const std::int64_t t1 = now_ns();
+  const std::vector<PtySession::ThreadSwitches> switches1 = s.context_switches();
   const double share = static_cast<double>(cpu1 - cpu0) / static_cast<double>(t1 - t0) * 100;
   const double main_share = static_cast<double>(main1 - main0) / static_cast<double>(t1 - t0) * 100;
   print_figure("CPU share of one core, level-1 fall, no key, 10 s", fixed(share, 2) + " %", "<= 1 %", share <= 1);
   print_note("  of which the game's own thread (the rest: sound)", fixed(main_share, 2) + " %");
+
+  // --- wake-ups in the same span: every context switch is a sleep or a
+  // preemption that the thread must be woken from again ---
+  {
+    const double span_s = static_cast<double>(t1 - t0) / 1e9;
+    long long main_wakes = 0, other_wakes = 0;
+    std::string others;
+    bool main_seen = false;
+    for (const auto& after : switches1) {
+      long long before = 0;  // a thread started within the span counts from 0
+      for (const auto& b : switches0)
+        if (b.tid == after.tid) before = b.switches;
+      const long long n = after.switches - before;
+      if (after.tid == s.pid()) {
+        main_wakes = n;
+        main_seen = true;
+      } else {
+        other_wakes += n;
+        if (!others.empty()) others += ", ";
+        others += after.name;
+      }
+    }
+    if (main_seen) {
+      const double rate = static_cast<double>(main_wakes) / span_s;
+      print_figure("Wake-ups of the game's thread, level-1 fall, no key, 10 s", fixed(rate, 1) + " a second",
+                   "<= 3 a second", rate <= 3);
+      print_note("  of the other " + std::to_string(switches1.size() - 1) + " threads (" + others + ")",
+                 fixed(static_cast<double>(other_wakes) / span_s, 1) + " a second");
+    } else {
+      print_failure("Wake-ups of the game's thread", "no context switch counts in /proc");
+    }
+  }
 
   const std::vector<PtySession::Burst> steps = drawing_bursts(s, 0);
   if (steps.size() >= 3) {
@@ -251,6 +286,60 @@ int main(int argc, char** argv) {
                  median <= 2 && latency.size() == 50);
   } else {
     print_failure("Key-to-screen latency", "no redraw after any key");
+  }
+
+  // --- the pass schedule: an interval is 600 passes at 600 a second, and a
+  // key charges passes of it, so a left move (15 more) ends the interval
+  // 25 ms early and a right move (25 more) 41.7 ms early. The screen shows
+  // the fall step at the next frame of 60 a second, so one frame off is the
+  // finest the terminal can tell. A fresh piece first, dropped from the top,
+  // so that no landing comes in between. ---
+  s.send(" ");
+  s.pump_for(2000);
+  {
+    const auto next_drawing = [&](std::int64_t& at) {
+      const std::size_t from = s.bursts().size();
+      const bool seen = s.wait_until(
+          [&] {
+            for (std::size_t i = from; i < s.bursts().size(); ++i)
+              if (s.bursts()[i].changed_cells > 0) return true;
+            return false;
+          },
+          1500);
+      if (!seen) return false;
+      for (std::size_t i = from; i < s.bursts().size(); ++i)
+        if (s.bursts()[i].changed_cells > 0) {
+          at = s.bursts()[i].first_ns;
+          break;
+        }
+      return true;
+    };
+    const double expected[2] = {(600.0 - 15) / 600 * 1000, (600.0 - 25) / 600 * 1000};
+    std::vector<double> measured[2];
+    double worst = 0;
+    std::int64_t fall = 0;
+    bool ok = next_drawing(fall);
+    for (int k = 0; ok && k < 8; ++k) {
+      s.pump_for(300);
+      s.send(k % 2 == 0 ? kLeft : kRight);
+      s.pump_for(100);  // the move's own drawing
+      std::int64_t next = 0;
+      ok = next_drawing(next);
+      if (!ok) break;
+      const double interval = ms(next - fall);
+      measured[k % 2].push_back(interval);
+      worst = std::max(worst, std::fabs(interval - expected[k % 2]));
+      fall = next;
+    }
+    if (ok) {
+      print_figure("Pass schedule: interval with a left / right move (" + std::to_string(measured[0].size()) +
+                       " + " + std::to_string(measured[1].size()) + ")",
+                   fixed(quantile(measured[0], 0.5), 1) + "/" + fixed(quantile(measured[1], 0.5), 1) +
+                       " ms (worst " + fixed(worst, 1) + " off)",
+                   "975/958 +-16.7 ms", worst <= 1000.0 / 60);
+    } else {
+      print_failure("Pass schedule", "no fall step within 1.5 s of a move");
+    }
   }
 
   // --- 3b. a scripted stretch of play: bytes against the changed cells' bytes ---

@@ -10,28 +10,34 @@
 # leaves it to CMake to report what the build is missing.
 set -euo pipefail
 
-# What the game needs to build: `make play`, `make`, `make install`.
-set_build=(cmake make g++ pkg-config libncurses-dev libsdl2-dev)
-# The tests of `make test`, the manual page checks and the Debian package.
-set_test=(libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian)
-# What `make deb` needs beyond the build.
-set_package=(dpkg-dev file)
-# The window tests: a virtual X server, keys and screenshots.
-set_window_test=(xvfb xdotool x11-apps imagemagick)
-# The VGA text font of the window.
-set_font=(console-setup-linux psf-unifont)
-# The browser build and its tests.
-set_web=(emscripten node-acorn chromium chromium-driver python3-selenium)
+packages_of() {
+  case "$1" in
+    # What the game needs to build: `make play`, `make`, `make install`.
+    build) echo cmake make g++ pkg-config libncurses-dev libsdl2-dev ;;
+    # The tests of `make test`, the manual page checks and the Debian package.
+    test) echo libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian ;;
+    # What `make deb` needs beyond the build.
+    package) echo dpkg-dev file ;;
+    # The window tests: a virtual X server, keys and screenshots.
+    window-test) echo xvfb xdotool x11-apps imagemagick ;;
+    # The VGA text font of the window.
+    font) echo console-setup-linux psf-unifont ;;
+    # The browser build and its tests.
+    web) echo emscripten node-acorn chromium chromium-driver python3-selenium ;;
+    *) return 1 ;;
+  esac
+}
 
 die() { echo "deps.sh: $*" >&2; exit 2; }
 
 check_only=0
 sets=()
+extra=()
 need=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check_only=1 ;;
-    --extra) shift; need+=("$@"); break ;;
+    --extra) shift; extra+=("$@"); break ;;
     -*) die "unknown option $1" ;;
     *) sets+=("$1") ;;
   esac
@@ -40,13 +46,11 @@ done
 [ ${#sets[@]} -gt 0 ] || sets=(build)
 
 for s in "${sets[@]}"; do
-  var="set_${s//-/_}"
-  case "$s" in *[!a-z-]*) die "no package set named $s" ;; esac
-  declare -p "$var" >/dev/null 2>&1 || die "no package set named $s"
-  declare -n list="$var"
-  need+=("${list[@]}")
-  unset -n list
+  list="$(packages_of "$s")" || die "no package set named $s"
+  read -ra packages <<<"$list"
+  need+=("${packages[@]}")
 done
+need+=(${extra[@]+"${extra[@]}"})
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
   echo "deps.sh: cannot check the packages here (no dpkg-query); the build reports what is missing."

@@ -1,7 +1,8 @@
+#include "board/reset_board.h"
 #include "app/game_loop.h"
 
 #include "app/score_display.h"
-#include "board/board.h"
+#include "game/board.h"
 #include "board/frame.h"
 #include "board/junk.h"
 #include "board/scoring.h"

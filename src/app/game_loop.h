@@ -1,7 +1,7 @@
 #pragma once
 // One game, piece by piece, from set-up until it is over or abandoned.
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace vx {
 

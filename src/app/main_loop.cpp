@@ -1,8 +1,9 @@
+#include "pieces/load_shapes.h"
 #include "app/main_loop.h"
 
 #include "app/game_loop.h"
 #include "app/score_display.h"
-#include "pieces/shape_table.h"
+#include "game/shape_table.h"
 #include "scores/high_score_file.h"
 #include "scores/new_entry.h"
 #include "screens/instructions.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Start-up, the main loop and the game-over sequence.
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace vx {
 

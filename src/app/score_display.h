@@ -1,7 +1,7 @@
 #pragma once
 // The score and level in the top-left corner of the game screen.
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace vx {
 

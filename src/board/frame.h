@@ -1,7 +1,7 @@
 #pragma once
 // The red double-line frame of the well.
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace vx {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Junk rows: a random row pushed in at the bottom of the well.
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace vx {
 

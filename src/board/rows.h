@@ -1,7 +1,7 @@
 #pragma once
 // Fixing a landed piece into the Board and removing completed rows.
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace vx {
 

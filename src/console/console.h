@@ -1,91 +1,221 @@
 #pragma once
-// The one platform interface of the game: screen, keyboard, sound, clock and
-// random numbers. Game code reaches the machine only through a Console&.
+// The one platform interface of the game: screen, keyboard, sound, clock,
+// random numbers and the high-score file. Game code reaches the machine only
+// through a Console&. It is one concrete class: every rule (the screen model,
+// the key queue, line input, the tone queue, the pass schedule, the clock
+// ticks) lives here once, over the Machine that each real machine supplies.
 //
 // Texts are strings of code page 437 bytes, one byte per screen character.
-// Keys are strings too: one byte for an ordinary key (its CP437 code; Enter is
-// 13, Backspace 8, Escape 27), or two bytes, a NUL and a scan code, for an
-// extended key (cursor up 72, left 75, right 77, down 80).
+// Keys are strings too (console/keys.h): one byte for an ordinary key (its
+// CP437 code; Enter is 13, Backspace 8, Escape 27), or two bytes, a NUL and a
+// scan code, for an extended key (cursor up 72, left 75, right 77, down 80).
+//
+// Keys reach the game through one door: they enter the queue only in the
+// operations that look for keys (poll_key, key_waiting, wait_key,
+// wait_passes and read_line), each of which counts as one wait in the
+// program's sequence of waits. A key that arrives while the program waits
+// for something else (a delay, a full tone queue) enters at the next of
+// them. So a session is told completely by its seed, its high-score file
+// and each key with the wait that took it, and can be recorded and replayed
+// exactly (console/recording.h).
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "console/machine.h"
+#include "console/random.h"
+#include "console/screen.h"
+#include "console/tone_queue.h"
 
 namespace vx {
 
+// A key as the door took it: the wait that took it, the pass of the control
+// loop at which it arrived (within a wait_passes, counted from 1; 0
+// elsewhere), and the machine time it arrived.
+struct TakenKey {
+  std::uint64_t wait = 0;
+  int pass = 0;
+  std::int64_t at_ns = 0;
+  std::string key;
+  friend bool operator==(const TakenKey&, const TakenKey&) = default;
+};
+
+// Told of every key the door takes, in order (a recorder).
+class KeyJournal {
+ public:
+  virtual ~KeyJournal() = default;
+  virtual void took(const TakenKey& key) = 0;
+};
+
+// A replay saw a real key: the player wants it stopped.
+struct ReplayStopped : std::runtime_error {
+  ReplayStopped() : std::runtime_error("replay stopped by a key") {}
+};
+
 class Console {
  public:
-  virtual ~Console() = default;
+  static constexpr std::int64_t kNoDeadline = Machine::kNoDeadline;
+  // The control loop's pass schedule: 600 passes a second, counted exactly.
+  static constexpr std::int64_t kPassesPerSecond = 600;
+  // One pass, rounded down (for tests that reason about lengths).
+  static constexpr std::int64_t kPassNanos = 1'000'000'000 / kPassesPerSecond;
+
+  explicit Console(Machine& machine) : machine_(machine) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // --- the screen ---
 
   // Select 80x25 colour text. Changes nothing on the screen when the mode is
   // already selected; it never clears the screen.
-  virtual void set_text_mode() = 0;
+  void set_text_mode() {}
 
   // Fill the screen with spaces in the current colours; cursor to row 1, col 1.
-  virtual void clear_screen() = 0;
+  void clear_screen() { screen_.clear(); }
 
   // Current colours: foreground 0..31 (16..31 blink), background 0..15.
-  virtual void set_color(int fg, int bg) = 0;
-  virtual void set_foreground(int fg) = 0;
-  virtual void set_background(int bg) = 0;
+  void set_color(int fg, int bg) { screen_.set_color(fg, bg); }
+  void set_foreground(int fg) { screen_.set_foreground(fg); }
+  void set_background(int bg) { screen_.set_background(bg); }
 
   // Move the cursor to row 1..25, column 1..80; cancels a pending scroll.
-  virtual void locate(int row, int col) = 0;
+  void locate(int row, int col) { screen_.locate(row, col); }
 
   // Write `s` at the cursor in the current colours. A text of at most 80
   // characters that would run past column 80 starts on the next line instead.
   // With `end_line` the cursor then goes to column 1 of the next row. Going to
   // the next row from row 24 or 25 leaves the cursor on row 24 with a scroll
   // pending: the next character written first scrolls rows 1..24 up by one.
-  virtual void print_text(std::string_view s, bool end_line) = 0;
+  void print_text(std::string_view s, bool end_line) { screen_.print_text(s, end_line); }
 
   // Write x as " 250 " / "-3 ": sign position, digits, one trailing space;
   // same line rules as print_text.
-  virtual void print_number(std::int64_t x, bool end_line) = 0;
-
-  // Never waits. "" when no key is pending, else the oldest pending key.
-  virtual std::string poll_key() = 0;
-
-  // True when a key is pending; the key stays pending.
-  virtual bool key_waiting() = 0;
-
-  // Write `prompt` and "? ", read a line with echo until Enter and end the
-  // line. Pending keys are the first keystrokes. Backspace and cursor left
-  // delete the last character, Escape the whole line; at most 255 characters.
-  // Returns the raw typed text; the field rules live in console/fields.h.
-  virtual std::string read_line(std::string_view prompt) = 0;
-
-  // Queue a tone of freq_hz for `ticks` clock ticks (rounded half to even,
-  // 0 plays one tick). Returns at once unless 4 queued tones are unfinished
-  // (the sounding one included); then it waits for room.
-  virtual void play_tone(double freq_hz, double ticks) = 0;
-
-  // Wait for round(s x 18.20648193359375) changes of the tick counter.
-  virtual void delay_seconds(double s) = 0;
-
-  // Uniform in [0, 1).
-  virtual double random_unit() = 0;
-
-  // Seed the random generator from the clock.
-  virtual void seed_random() = 0;
-
-  // --- waiting that the game needs beyond the classic operations ---
-
-  // Pace one pass of the control loop: returns at the pass's deadline, 1/600 s
-  // after the previous one on a steady schedule, or earlier once a key is
-  // pending. A schedule that has fallen far behind starts again from now.
-  virtual void wait_pass() = 0;
-
-  // Sleep until a key is pending (returns at once when one already is).
-  virtual void wait_key() = 0;
+  void print_number(std::int64_t x, bool end_line) { screen_.print_number(x, end_line); }
 
   // Show the screen exactly as it is now and keep that picture on view
   // through the next wait, so that a drawing which is erased again before the
   // program waits is still seen.
-  virtual void hold_frame() = 0;
+  void hold_frame() { machine_.hold(screen_); }
+
+  const Screen& screen() const { return screen_; }
+  Screen& mutable_screen() { return screen_; }
+
+  // --- keys (each of these is one wait of the door) ---
+
+  // Never waits. "" when no key is pending, else the oldest pending key.
+  std::string poll_key();
+
+  // True when a key is pending; the key stays pending.
+  bool key_waiting();
+
+  // Sleep until a key is pending (returns at once when one already is).
+  void wait_key();
+
+  // Run up to `passes` passes (at least 1) of the control loop on its steady
+  // schedule, 1/600 s apart, and return how many ran: all of them, or fewer
+  // when a key arrived, in which case the last pass counted is the one during
+  // which it arrived and the call returns at once. The passes before it found
+  // no key. A schedule that has fallen far behind starts again from now.
+  int wait_passes(int passes);
+
+  // Write `prompt` and "? ", read a line with echo until Enter and end the
+  // line. Pending keys are the first keystrokes. Backspace and cursor left
+  // delete the last character, Escape the whole line; at most 255 characters.
+  // The cursor shows at the typing position while it waits. Returns the raw
+  // typed text; the field rules live in console/fields.h.
+  std::string read_line(std::string_view prompt);
+
+  // --- sound and time ---
+
+  // Queue a tone of freq_hz for `ticks` clock ticks (rounded half to even,
+  // 0 plays one tick). Returns at once unless 4 queued tones are unfinished
+  // (the sounding one included); then it waits for room.
+  void play_tone(double freq_hz, double ticks);
+
+  // Wait for round(s x 18.20648193359375) changes of the tick counter.
+  void delay_seconds(double s);
 
   // The clock tick counter: ticks at 1193182/65536 Hz since start-up.
-  virtual std::int64_t tick_count() = 0;
+  std::int64_t tick_count();
+
+  // --- random numbers ---
+
+  // Uniform in [0, 1).
+  double random_unit() {
+    ++draws_;
+    return random_.unit();
+  }
+
+  // Seed the random generator from the machine.
+  void seed_random();
+
+  // Random numbers drawn, times seeded, and numbers drawn before the first
+  // seeding: the generator is seeded at construction too, so only these tell
+  // whether and when the program seeds it.
+  std::int64_t random_draws() const { return draws_; }
+  int seedings() const { return seedings_; }
+  std::int64_t draws_before_seeding() const { return draws_before_seeding_; }
+  Random& random() { return random_; }
+
+  // --- the high-score file ---
+
+  StoredFile read_file(const std::string& name) { return machine_.read_file(name); }
+  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) {
+    return machine_.replace_file(name, bytes, reason);
+  }
+
+  // --- the door ---
+
+  // Every key the door takes is told to `journal` from now on (nullptr: none).
+  void set_journal(KeyJournal* journal) { journal_ = journal; }
+
+  // Take keys from `keys` instead of the machine, each at its wait and pass,
+  // no sooner than its time. A key the machine reports meanwhile throws
+  // ReplayStopped. Once they are all taken, replay_done() is true.
+  void replay(std::vector<TakenKey> keys);
+  bool replaying() const { return replaying_; }
+  bool replay_done() const { return replaying_ && next_replayed_ == replayed_.size(); }
+
+  // The waits of the door so far, and the control-loop passes run so far.
+  std::uint64_t waits() const { return waits_; }
+  std::int64_t passes_run() const { return passes_run_; }
+
+ private:
+  // The door: one wait begins, and the keys that arrived since the last one
+  // enter the queue.
+  void begin_wait();
+  // Lets the keys that have arrived in, without waiting.
+  void admit_arrived(int pass);
+  // Sleeps until `deadline` or, with wake_on_key, until a key enters.
+  void sleep_until(std::int64_t deadline, bool wake_on_key, int pass);
+  void admit(std::string key, int pass);
+  // The machine's keys during a replay stop it.
+  void check_machine_keys(KeyQueue& arrived);
+  std::int64_t pass_deadline(std::int64_t n) const;
+
+  Machine& machine_;
+  Screen screen_;
+  KeyQueue keys_;     // keys the door has let in, oldest first
+  KeyQueue arrived_;  // keys that arrived outside a wait of the door
+  ToneQueue tones_;
+  Random random_;
+  std::int64_t draws_ = 0;
+  int seedings_ = 0;
+  std::int64_t draws_before_seeding_ = 0;
+
+  std::uint64_t waits_ = 0;
+  KeyJournal* journal_ = nullptr;
+  bool replaying_ = false;
+  std::vector<TakenKey> replayed_;
+  std::size_t next_replayed_ = 0;
+
+  // The pass schedule: deadline n lies n/600 s after pass_origin_.
+  std::int64_t pass_origin_ = 0;
+  std::int64_t passes_ = 0;
+  std::int64_t passes_run_ = 0;
 };
 
 }  // namespace vx

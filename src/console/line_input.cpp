@@ -1,13 +1,8 @@
 #include "console/line_input.h"
 
-namespace vx {
+#include "console/keys.h"
 
-namespace {
-constexpr char kEnter = 13;
-constexpr char kBackspace = 8;
-constexpr char kEscape = 27;
-constexpr char kScanLeft = 75;
-}  // namespace
+namespace vx {
 
 void LineEditor::erase_last() {
   if (text_.empty()) return;
@@ -27,19 +22,19 @@ void LineEditor::erase_last() {
 bool LineEditor::feed(std::string_view key) {
   if (key.empty()) return false;
   if (key.size() == 2 && key[0] == '\0') {
-    if (key[1] == kScanLeft) erase_last();
+    if (key[1] == keys::kLeftScan) erase_last();
     return false;  // other extended keys do nothing
   }
   const char c = key[0];
-  if (c == kEnter) {
+  if (c == keys::kEnterCode) {
     screen_.print_text("", true);
     return true;
   }
-  if (c == kBackspace) {
+  if (c == keys::kBackspaceCode) {
     erase_last();
     return false;
   }
-  if (c == kEscape) {
+  if (c == keys::kEscapeCode) {
     while (!text_.empty()) erase_last();
     return false;
   }

@@ -59,8 +59,9 @@ class Machine {
   virtual void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) = 0;
 
   // Append the keys that have already arrived to `keys`, without waiting.
-  // The Console calls it once for every poll_key and key_waiting, so a
-  // machine may count the polls.
+  // The Console calls it once at the start of every wait of its door
+  // (poll_key, key_waiting, wait_key, wait_passes), so a machine may count
+  // them.
   virtual void take_keys(KeyQueue& keys) = 0;
 
   // Show `screen` exactly as it is now, at once, and keep that picture on

@@ -41,10 +41,17 @@ class Screen {
   int cursor_row() const { return row_; }
   int cursor_col() const { return col_ > kCols ? kCols : col_; }
   bool scroll_pending() const { return scroll_pending_; }
+  // Whether the cursor is shown at its position (while a line is typed).
+  bool cursor_visible() const { return cursor_visible_; }
+  void show_cursor(bool visible) {
+    if (visible == cursor_visible_) return;
+    cursor_visible_ = visible;
+    ++version_;
+  }
   int foreground() const { return fg_; }
   int background() const { return bg_; }
 
-  // Grows by one at every change of a cell, so a viewer can tell whether
+  // Grows by one at every change of a cell or of the shown cursor, so a viewer can tell whether
   // anything changed since it last looked.
   std::uint64_t version() const { return version_; }
 
@@ -69,6 +76,7 @@ class Screen {
   int row_ = 1;
   int col_ = 1;  // 81 after a character was written in column 80
   bool scroll_pending_ = false;
+  bool cursor_visible_ = false;
   int fg_ = 7;
   int bg_ = 0;
   std::uint64_t version_ = 0;

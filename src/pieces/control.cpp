@@ -1,16 +1,19 @@
 #include "pieces/control.h"
 
+#include "console/keys.h"
 #include "pieces/falling.h"
 #include "pieces/piece_drawing.h"
 
 namespace vx {
 
 namespace {
-constexpr int kLeftCode = 75;
-constexpr int kRightCode = 77;
-constexpr int kRotateCode = 72;
-constexpr int kDropCode = 32;
-constexpr int kEscapeCode = 27;
+// A key is told by its last byte: the scan code of an extended key, or the
+// code of an ordinary one.
+constexpr int kLeftCode = keys::kLeftScan;
+constexpr int kRightCode = keys::kRightScan;
+constexpr int kRotateCode = keys::kUpScan;
+constexpr int kDropCode = keys::kSpaceCode;
+constexpr int kEscapeCode = keys::kEscapeCode;
 // Passes charged for each move on top of the pass itself.
 constexpr int kLeftCharge = 15;
 constexpr int kRightCharge = 25;
@@ -54,7 +57,10 @@ void control_loop(Game& game) {
   const int limit = s.fall_polls;
   int pass_count = 1;
   while (pass_count <= limit) {
-    con.wait_pass();
+    // A pass that finds no key only counts itself, so one wait covers every
+    // pass up to the end of the interval and ends early in the pass during
+    // which a key arrives; that pass then reads the key.
+    pass_count += con.wait_passes(limit - pass_count + 1) - 1;
     game.key_text = con.poll_key();
     if (game.key_text.empty()) game.key_text.assign(1, 'A');  // no key reads as "A"
     const int key_code = key_code_of(game.key_text);

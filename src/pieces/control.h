@@ -2,7 +2,7 @@
 // One fall interval: fall_polls passes that poll the keyboard and move,
 // rotate or drop the falling piece.
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace vx {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one test of the falling piece against the Board, and its landing.
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace vx {
 

@@ -1,6 +1,6 @@
 #include "pieces/piece_drawing.h"
 
-#include "board/board.h"
+#include "game/board.h"
 
 namespace vx {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Drawing and erasing the falling piece on the screen (never the Board).
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace vx {
 

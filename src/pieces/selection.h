@@ -2,7 +2,7 @@
 // Choosing the next piece: kind, orientation, colour and entry column, with
 // no base kind repeated within four pieces in a row.
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace vx {
 

@@ -1,7 +1,6 @@
 #include "scores/high_score_file.h"
 
 #include "scores/high_score_format.h"
-#include "scores/high_score_io.h"
 
 namespace vx {
 
@@ -14,7 +13,7 @@ void note_problem(Game& game, const std::string& text) {
 
 void write_table(Game& game, const HighScoreTable& table) {
   std::string reason;
-  if (!write_high_score_file(game.high_score_path, table, reason)) {
+  if (!game.con.replace_file(game.high_score_path, format_high_scores(table), reason)) {
     note_problem(game, "could not save high scores to " + game.high_score_path + ": " + reason);
   }
 }
@@ -22,14 +21,14 @@ void write_table(Game& game, const HighScoreTable& table) {
 }  // namespace
 
 void load_high_scores(Game& game) {
-  HighScoreFileRead file = read_high_score_file(game.high_score_path);
-  if (file.status == HighScoreFileRead::Status::kMissing) {
+  StoredFile file = game.con.read_file(game.high_score_path);
+  if (file.status == StoredFile::Status::kMissing) {
     // The start-up recovery: create the default file and open it again.
     write_default_high_scores(game);
-    file = read_high_score_file(game.high_score_path);
+    file = game.con.read_file(game.high_score_path);
   }
   switch (file.status) {
-    case HighScoreFileRead::Status::kRead: {
+    case StoredFile::Status::kRead: {
       int readable = 0;
       game.high_scores = parse_high_scores(file.bytes, readable, file.cut);
       if (readable < HighScoreTable::kRanks) {
@@ -39,12 +38,12 @@ void load_high_scores(Game& game) {
       }
       break;
     }
-    case HighScoreFileRead::Status::kMissing:
+    case StoredFile::Status::kMissing:
       // Creating it failed, and that failure has been noted.
       game.high_scores = HighScoreTable{};
       note_problem(game, "could not create " + game.high_score_path);
       break;
-    case HighScoreFileRead::Status::kFailed:
+    case StoredFile::Status::kFailed:
       game.high_scores = HighScoreTable{};
       note_problem(game, "could not read high scores from " + game.high_score_path + ": " + file.reason);
       break;

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/game.h"
-#include "scores/high_score_table.h"
+#include "game/game.h"
+#include "game/high_score_table.h"
 
 namespace vx {
 

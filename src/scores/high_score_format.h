@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "scores/high_score_table.h"
+#include "game/high_score_table.h"
 
 namespace vx {
 

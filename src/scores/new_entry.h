@@ -1,7 +1,7 @@
 #pragma once
 // Entering a new high score at the end of a game.
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace vx {
 

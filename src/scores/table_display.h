@@ -1,7 +1,7 @@
 #pragma once
 // The HIGH SCORES table beside the well.
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace vx {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The framed page of instructions shown once at start-up.
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace vx {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The options screen: skill level, initial junk rows and the erase answer.
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace vx {
 

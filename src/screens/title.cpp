@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/rounding.h"
-#include "pieces/shape_data.h"
+#include "game/shape_data.h"
 #include "screens/title_credit.h"
 
 namespace vx {

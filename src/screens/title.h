@@ -1,7 +1,7 @@
 #pragma once
 // The animated title: pieces falling into the letters of the name.
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace vx {
 

@@ -1,3 +1,4 @@
+#include "pieces/load_shapes.h"
 #include "app/game_loop.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "pieces/shape_table.h"
+#include "game/shape_table.h"
 #include "probe_console.h"
 
 namespace vx {
@@ -54,10 +55,10 @@ TEST(GameLoop, PieceFallsOneRowPerFallInterval) {
     };
     play_game(p.game);
     EXPECT_EQ(p.game.state.fall_polls, c.fall_polls) << c.level;
-    const double expected = c.fall_polls * static_cast<double>(ModelConsole::kPassNanos);
+    const double expected = c.fall_polls * static_cast<double>(Console::kPassNanos);
     for (int row = 2; row <= 5; ++row)
       EXPECT_NEAR(static_cast<double>(first_seen[row + 1] - first_seen[row]), expected,
-                  2.0 * ModelConsole::kPassNanos)
+                  2.0 * Console::kPassNanos)
           << "level " << c.level << " row " << row;
   }
   // Level 1 falls one row a second, level 6 six rows a second.
@@ -82,7 +83,7 @@ TEST(GameLoop, FromLevel13NoKeyIsEverRead) {
   Play p(13);
   p.con.press(keys::kEscape);
   play_game(p.game);
-  EXPECT_EQ(p.con.polls, 0);
+  EXPECT_EQ(p.con.polls(), 0);
   EXPECT_EQ(p.game.state.game_over, 1);
   EXPECT_GT(p.game.state.score, 0);
   EXPECT_TRUE(p.con.key_waiting()) << "the Escape key was read";
@@ -107,12 +108,9 @@ TEST(GameLoop, LostGameEndsAfterTheFallStep) {
   // interval runs out, the fall step finds the piece blocked at its entry
   // row and the game ends with the piece still drawn.
   Play p(1);
-  long polls_after_fill = -1;
-  p.con.on_poll = [&](ProbeConsole&) {
-    if (polls_after_fill >= 0) {
-      ++polls_after_fill;
-      return;
-    }
+  std::int64_t passes_at_fill = -1;
+  p.con.on_poll = [&](ProbeConsole& con) {
+    if (passes_at_fill >= 0) return;
     // Fill rows 2..20 but for one column that the piece does not cover.
     const GameState& s = p.game.state;
     std::set<int> covered;
@@ -123,11 +121,12 @@ TEST(GameLoop, LostGameEndsAfterTheFallStep) {
       for (int col = kFirstColumn; col <= kLastColumn; ++col) p.game.board.at(col, row) = col == gap ? 0 : 1;
       p.game.row_fill(row) = 9;
     }
-    polls_after_fill = 0;
+    passes_at_fill = con.passes_run();
   };
   play_game(p.game);
   EXPECT_EQ(p.game.state.game_over, 1);
-  EXPECT_EQ(polls_after_fill, 599) << "the piece did not get its whole interval";
+  EXPECT_EQ(passes_at_fill, 0) << "filled at the first look for keys of the interval";
+  EXPECT_EQ(p.con.passes_run(), 600) << "the piece did not get its whole interval";
   EXPECT_EQ(p.game.state.piece_row, 1);
   expect_piece_drawn(p);
 }

@@ -1,3 +1,4 @@
+#include "pieces/load_shapes.h"
 #include "app/main_loop.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "pieces/shape_table.h"
+#include "game/shape_table.h"
 #include "probe_console.h"
 
 namespace vx {
@@ -192,7 +193,7 @@ TEST(MainLoop, EscapeRunsTheSameGameOverSequenceAsALostGame) {
     Session r;
     r.con.on_poll = [&](ProbeConsole& con) {
       // Every other poll only, so that a loop discarding keys comes to an end.
-      if (con.polls % 2 == 0) return;
+      if (con.polls() % 2 == 0) return;
       if (!con.shows("SCORE =") || con.shows("ENTER NAME") || con.shows("PLAY AGAIN")) return;
       if (give_up && r.game.state.score > 0) con.push_key(keys::kEscape);
       else con.push_key(keys::kSpace);

@@ -1,12 +1,12 @@
 #pragma once
-// A TestConsole that lets a test look at the game at every keyboard poll.
-// During play the game polls only in the passes of a fall interval, where
-// the Board and the falling piece are at rest between two events.
+// A TestConsole that lets a test look at the game whenever it looks for
+// keys. During play it looks only in the passes of a fall interval, where the
+// Board and the falling piece are at rest between two events.
 
 #include <functional>
 #include <string>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "test_console.h"
 
 namespace vx {
@@ -15,15 +15,20 @@ class ProbeConsole : public TestConsole {
  public:
   using TestConsole::TestConsole;
 
-  // Called before every poll_key; may push a key for that poll to return.
+  // Called whenever the game looks for keys (not again from inside itself);
+  // may push a key for that look to find.
   std::function<void(ProbeConsole&)> on_poll;
-  long polls = 0;
 
-  std::string poll_key() override {
-    ++polls;
-    if (on_poll) on_poll(*this);
-    return TestConsole::poll_key();
+  bool has_probe() const override { return static_cast<bool>(on_poll); }
+  void probe() override {
+    if (inside_) return;
+    inside_ = true;
+    on_poll(*this);
+    inside_ = false;
   }
+
+ private:
+  bool inside_ = false;
 };
 
 // Every cell of the falling piece lies in the well's columns.

@@ -11,9 +11,10 @@
 #include <random>
 #include <string>
 
+#include "pieces/load_shapes.h"
 #include "app/main_loop.h"
 #include "console/keys.h"
-#include "pieces/shape_table.h"
+#include "game/shape_table.h"
 #include "probe_console.h"
 
 namespace vx {

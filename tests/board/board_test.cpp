@@ -1,4 +1,5 @@
-#include "board/board.h"
+#include "board/reset_board.h"
+#include "game/board.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/game.h"
-#include "board/board.h"
-#include "pieces/shape_table.h"
+#include "pieces/load_shapes.h"
+#include "board/reset_board.h"
+#include "game/game.h"
+#include "game/board.h"
+#include "game/shape_table.h"
 #include "test_console.h"
 
 namespace vx::testing {

@@ -1,6 +1,9 @@
-// wait_pass: the control loop's steady 1/600 s schedule.
+// wait_passes: the control loop's steady 1/600 s schedule.
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 #include "console/clock.h"
 #include "test_console.h"
@@ -18,24 +21,44 @@ TEST(Pacing, SixHundredPassesTakeOneSecond) {
   EXPECT_EQ(con.now(), 11 * kNanosPerSecond);
 }
 
-// A console whose passes share one wake-up in tens, as the terminal's do.
-class BatchingConsole : public TestConsole {
- protected:
-  int passes_per_wake() const override { return 10; }
-};
-
-TEST(Pacing, PassesSharingAWakeUpKeepTheSchedule) {
-  BatchingConsole con;
-  con.wait_pass();  // sleeps on to the tenth pass's deadline
-  EXPECT_EQ(con.now(), pass_ns(10));
-  for (int i = 2; i <= 10; ++i) con.wait_pass();  // their deadlines are past
-  EXPECT_EQ(con.now(), pass_ns(10));
-  for (int i = 11; i <= 600; ++i) con.wait_pass();
+TEST(Pacing, OneWaitCoversManyPassesAndKeepsTheSchedule) {
+  TestConsole con;
+  EXPECT_EQ(con.wait_passes(600), 600);
   EXPECT_EQ(con.now(), kNanosPerSecond);
+  EXPECT_EQ(con.polls(), 1) << "the passes without a key shared one wait";
+  EXPECT_EQ(con.passes_run(), 600);
 
-  con.at_tick(19, "k");  // a key in the middle of a shared sleep wakes it
-  while (!con.key_waiting()) con.wait_pass();
+  // A key in the middle of the wait ends it when it comes, counted in the
+  // pass during which it came: tick 19 starts in pass 627 of the schedule.
+  con.at_tick(19, "k");
+  const int ran = con.wait_passes(600);
+  EXPECT_EQ(ran, 27);
   EXPECT_EQ(con.now(), tick_start_ns(19));
+  EXPECT_GT(tick_start_ns(19), pass_ns(626));
+  EXPECT_LE(tick_start_ns(19), pass_ns(627));
+  EXPECT_EQ(con.poll_key(), "k");
+  // The next pass ends on the schedule, not a pass after the key.
+  EXPECT_EQ(con.wait_passes(5), 5);
+  EXPECT_EQ(con.now(), pass_ns(632));
+}
+
+TEST(Pacing, AWaitOfManyPassesRunsAsManySinglePasses) {
+  // The same keys at the same ticks give the same passes either way.
+  const std::int64_t key_ticks[] = {3, 4, 40, 41, 90};
+  std::vector<std::pair<int, std::int64_t>> single, batched;
+  for (bool batch : {false, true}) {
+    TestConsole con;
+    for (std::int64_t t : key_ticks) con.at_tick(t, "k");
+    auto& out = batch ? batched : single;
+    int pass = 0;
+    while (pass < 3000) {
+      pass += batch ? con.wait_passes(3000 - pass) : con.wait_passes(1);
+      if (!con.poll_key().empty()) out.emplace_back(pass, con.now());
+    }
+    EXPECT_EQ(con.now(), pass_ns(3000)) << batch;
+  }
+  EXPECT_EQ(single.size(), std::size(key_ticks));
+  EXPECT_EQ(batched, single);
 }
 
 TEST(Pacing, APendingKeyEndsThePassAtOnce) {

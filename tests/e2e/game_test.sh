@@ -8,13 +8,33 @@ source "$(dirname "$0")/lib.sh"
 BIN="$(cd "$1" && pwd)/virxanel"
 [ -x "$BIN" ] || { echo "FAIL: no program at $BIN" >&2; exit 1; }
 
-# Arguments are refused with a one-line usage message before the terminal is touched.
-set +e
-usage="$("$BIN" --level 3 2>&1 >/dev/null)"
-rc=$?
-set -e
-[ "$rc" = 2 ] || { echo "FAIL: an argument gave exit status $rc" >&2; exit 1; }
-[ "$(wc -l <<<"$usage")" = 1 ] && grep -q "usage" <<<"$usage" || { echo "FAIL: usage message: $usage" >&2; exit 1; }
+work="$(mktemp -d)"
+# The command line is read before the terminal is touched: --help and
+# --version answer on standard output, anything else is one line on
+# standard error naming the program and pointing to --help.
+while IFS='|' read -r args want_status want_out want_err; do
+  set +e
+  # shellcheck disable=SC2086
+  "$BIN" $args </dev/null >"$work/out" 2>"$work/err"
+  rc=$?
+  set -e
+  [ "$rc" = "$want_status" ] || { echo "FAIL: virxanel $args ended with $rc, not $want_status" >&2; exit 1; }
+  if [ -n "$want_out" ]; then
+    grep -qxF -- "$want_out" "$work/out" || { echo "FAIL: virxanel $args printed: $(cat "$work/out")" >&2; exit 1; }
+    [ ! -s "$work/err" ] || { echo "FAIL: virxanel $args wrote to stderr: $(cat "$work/err")" >&2; exit 1; }
+  fi
+  if [ -n "$want_err" ]; then
+    [ "$(wc -l <"$work/err")" = 1 ] && grep -qF -- "$want_err" "$work/err" ||
+      { echo "FAIL: virxanel $args said: $(cat "$work/err")" >&2; exit 1; }
+    [ ! -s "$work/out" ] || { echo "FAIL: virxanel $args wrote to stdout" >&2; exit 1; }
+  fi
+done <<'EOF2'
+--help|0|See man 6 virxanel.|
+--version|0|virxanel 1.1.0|
+--level 3|2||virxanel: unknown argument '--level' (see virxanel --help)
+--record|2||virxanel: --record needs a file name (see virxanel --help)
+EOF2
+rm -rf "$work"
 
 e2e_start game 80 25
 e2e_run "'$BIN'"

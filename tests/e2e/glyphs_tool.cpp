@@ -1,5 +1,5 @@
 // Test program for the real terminal: draws every glyph and colour pair the
-// game uses through TerminalConsole, shows the key codes it receives and
+// game uses through the terminal machine, shows the key codes it receives and
 // ends on "q".
 //
 //   glyphs_tool [--pid FILE] [--bench FILE] [--crash] [--tones]
@@ -21,11 +21,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "console/terminal_console.h"
+#include "console/console.h"
+#include "console/terminal/terminal_machine.h"
 
 namespace {
 
-using vx::TerminalConsole;
 
 void put(vx::Console& con, int row, int col, int fg, int bg, const std::string& text) {
   con.locate(row, col);
@@ -104,7 +104,7 @@ std::string bench(vx::Console& con) {
   double cpu = cpu_seconds();
   double wall = wall_seconds();
   for (int i = 0; i < kPasses; ++i) {
-    con.wait_pass();
+    con.wait_passes(1);
     (void)con.poll_key();
   }
   cpu = cpu_seconds() - cpu;
@@ -174,17 +174,19 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  std::unique_ptr<TerminalConsole> con = TerminalConsole::open(error);
-  if (!con) {
+  std::unique_ptr<vx::TerminalMachine> machine = vx::TerminalMachine::open(error);
+  if (!machine) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   if (!pid_file.empty()) std::ofstream(pid_file) << getpid() << "\n";
+  auto console = std::make_unique<vx::Console>(*machine);
+  vx::Console* con = console.get();
 
   if (!bench_file.empty()) {
     draw(*con);
     const std::string report = bench(*con);
-    con->close();
+    machine->close();
     std::ofstream(bench_file) << report;
     return 0;
   }
@@ -195,7 +197,7 @@ int main(int argc, char** argv) {
     con->play_tone(880, 4.5);
     con->play_tone(220, 0.1);
     con->delay_seconds(1.5);
-    con->close();
+    machine->close();
     return 0;
   }
   int received = 0;
@@ -218,6 +220,6 @@ int main(int argc, char** argv) {
     text += "          ";
     con->print_text(text, false);
   }
-  con->close();
+  machine->close();
   return 0;
 }

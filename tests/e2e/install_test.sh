@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installing the game: what `cmake --install` lays out under a DESTDIR, the
-# manual page it carries, uninstalling from the record, and the Debian package.
+# manual page it carries, uninstalling from the record, the hardening of the
+# program, and the Debian package, which lintian must pass.
 # Usage: install_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -12,7 +13,23 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ -x "$build/virxanel" ] || fail "no game built in $build (build the virxanel target first)"
-[ -f "$build/virxanel.6.gz" ] || fail "no compressed manual page in $build (build virxanel_manpage)"
+[ -f "$build/virxanel.6.gz" ] || fail "no compressed manual page in $build (build virxanel_docs)"
+
+# Every build is hardened: a position-independent program, full RELRO with
+# every symbol bound at start, and a stack protector.
+dynamic="$(readelf -d "$build/virxanel")"
+grep -q 'BIND_NOW' <<<"$dynamic" || fail "the program is not linked with -z now"
+grep -q 'Flags:.*PIE' <<<"$dynamic" || fail "the program is not a position-independent executable"
+grep -q GNU_RELRO <<<"$(readelf -lW "$build/virxanel")" || fail "the program has no RELRO segment"
+grep -q __stack_chk_fail <<<"$(readelf -sW --dyn-syms "$build/virxanel")" || fail "the program has no stack protector"
+
+# One version everywhere: the project's, the manual page's and the changelog's.
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+grep -q "^\.TH VIRXANEL 6 [^ ]* \"virxanel $version\"" "$src/doc/virxanel.6" ||
+  fail "the manual page does not carry version $version"
+head -n 1 "$src/packaging/changelog" | grep -q "^virxanel ($version-[0-9]*) " ||
+  fail "the changelog does not begin with version $version: $(head -n 1 "$src/packaging/changelog")"
 
 # --- Install under a DESTDIR, as a distribution would with prefix /usr.
 root="$work/root"
@@ -25,11 +42,16 @@ page="$root/usr/share/man/man6/virxanel.6.gz"
 cmp -s "$bin" "$build/virxanel" || fail "the installed program is not the one built"
 gzip -t "$page" || fail "the manual page is not a sound gzip file"
 zcat "$page" | cmp -s - "$src/doc/virxanel.6" || fail "the installed page is not doc/virxanel.6"
+docs="$root/usr/share/doc/virxanel"
+cmp -s "$docs/copyright" "$src/packaging/copyright" || fail "the installed copyright is not packaging/copyright"
+zcat "$docs/changelog.Debian.gz" | cmp -s - "$src/packaging/changelog" ||
+  fail "the installed changelog is not packaging/changelog"
 
-# Exactly these two files, nothing else (no tests, no libraries, no headers).
-expected="$(printf '%s\n' "$root/usr/games/virxanel" "$root/usr/share/man/man6/virxanel.6.gz")"
+# Exactly these files, nothing else (no tests, no libraries, no headers).
+expected="$(printf '%s\n' "$root/usr/games/virxanel" "$docs/changelog.Debian.gz" "$docs/copyright" \
+  "$root/usr/share/man/man6/virxanel.6.gz" | sort)"
 actual="$(find "$root" -type f | sort)"
-[ "$actual" = "$expected" ] || fail "installed files differ from the two expected:
+[ "$actual" = "$expected" ] || fail "installed files differ from the four expected:
 $actual"
 
 # --- The manual page: found by man in section 6, rendered without warnings.
@@ -61,12 +83,15 @@ for heading in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "OPTIONS SCREEN" SCORING F
   printf '%s\n' "$rendered" | grep -qx "$heading" || fail "the page has no $heading section"
 done
 for fact in "HIGHSCOR" "PLAY AGAIN (Y/N)" "Skill level (1-7)" "Number of initial junk rows (0-10)" \
-  "Erase screen after each level (Y/N)" "SDL_AUDIODRIVER" "TERM" "escape-time" "80 columns and 24 rows"; do
+  "Erase screen after each level (Y/N)" "SDL_AUDIODRIVER" "TERM" "escape-time" "80 columns and 24 rows" \
+  "--help" "virxanel $version" "--record file" "--replay file" "--window" "720×400" "Alt+Enter" \
+  "WAYLAND_DISPLAY" "NO_COLOR" "COLORTERM" "truecolor"; do
   printf '%s\n' "$rendered" | tr -s ' \n' ' ' | grep -qF -- "$fact" || fail "the page never mentions: $fact"
 done
 
 # --- The installed program, run from another folder, behaves as the page says
-# on its two ways out that need no player: arguments, and no terminal.
+# on its ways out that need no player: its options, a mistaken argument,
+# and no terminal. Help and version answer on standard output.
 run_dir="$work/elsewhere"
 mkdir -p "$run_dir"
 while IFS='|' read -r args expected_status expected_text; do
@@ -76,11 +101,12 @@ while IFS='|' read -r args expected_status expected_text; do
   status=$?
   set -e
   [ "$status" -eq "$expected_status" ] || fail "virxanel $args ended with $status, not $expected_status"
-  grep -qF -- "$expected_text" "$work/err" || fail "virxanel $args did not say \"$expected_text\": $(cat "$work/err")"
+  grep -qF -- "$expected_text" "$work/out" "$work/err" || fail "virxanel $args did not say \"$expected_text\": $(cat "$work/out" "$work/err")"
   [ -z "$(ls -A "$run_dir")" ] || fail "virxanel $args wrote files: $(ls -A "$run_dir")"
 done <<'EOF'
---help|2|takes no arguments
-extra words|2|takes no arguments
+--help|0|See man 6 virxanel.
+--version|0|virxanel 1.1.0
+extra words|2|virxanel: unknown argument 'extra' (see virxanel --help)
 |1|needs a terminal
 EOF
 
@@ -95,16 +121,20 @@ done <"$record"
 # A second install into the same place must not duplicate the record.
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 bash "$src/scripts/install_record.sh" add "$build/install_manifest.txt" "$root" "$record"
-[ "$(wc -l <"$record")" -eq 2 ] || fail "reinstalling duplicated the record: $(cat "$record")"
+[ "$(wc -l <"$record")" -eq 4 ] || fail "reinstalling duplicated the record: $(cat "$record")"
 
 # Neighbours that the install did not write stay where they are.
 echo other >"$root/usr/games/othergame"
 echo other >"$root/usr/share/man/man6/othergame.6"
+mkdir -p "$root/usr/share/doc/othergame"
+echo other >"$root/usr/share/doc/othergame/copyright"
 ( unset DESTDIR; bash "$src/scripts/install_record.sh" remove "$record" >"$work/uninstall.log" ) ||
   { cat "$work/uninstall.log" >&2; fail "uninstall failed"; }
 [ ! -e "$bin" ] || fail "uninstall left usr/games/virxanel"
 [ ! -e "$page" ] || fail "uninstall left the manual page"
-{ [ -f "$root/usr/games/othergame" ] && [ -f "$root/usr/share/man/man6/othergame.6" ]; } ||
+[ -z "$(find "$docs" -type f)" ] || fail "uninstall left $(find "$docs" -type f)"
+{ [ -f "$root/usr/games/othergame" ] && [ -f "$root/usr/share/man/man6/othergame.6" ] &&
+  [ -f "$root/usr/share/doc/othergame/copyright" ]; } ||
   fail "uninstall removed files it did not install"
 [ -d "$root/usr/games" ] || fail "uninstall removed a directory"
 [ ! -e "$record" ] || fail "the record outlived the uninstall"
@@ -123,16 +153,27 @@ debs=("$work"/pkg/virxanel_*.deb)
 { [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ]; } || fail "cpack made no single virxanel_*.deb"
 deb="${debs[0]}"
 files="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)"
-[ "$files" = "$(printf '%s\n' ./usr/games/virxanel ./usr/share/man/man6/virxanel.6.gz)" ] ||
+[ "$files" = "$(printf '%s\n' ./usr/games/virxanel ./usr/share/doc/virxanel/changelog.Debian.gz \
+  ./usr/share/doc/virxanel/copyright ./usr/share/man/man6/virxanel.6.gz)" ] ||
   fail "the package holds other files:
 $files"
 [ "$(dpkg-deb -f "$deb" Package)" = virxanel ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "package section"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ] || fail "package version $(dpkg-deb -f "$deb" Version), not $version-1"
 depends="$(dpkg-deb -f "$deb" Depends)"
 for lib in libncursesw6 libsdl2-2.0-0 libc6; do
   case "$depends" in *"$lib"*) ;; *) fail "the package does not depend on $lib: $depends" ;; esac
 done
 dpkg-deb -x "$deb" "$work/unpacked"
 [ -x "$work/unpacked/usr/games/virxanel" ] || fail "the packaged program is not executable"
+sections="$(readelf -SW "$work/unpacked/usr/games/virxanel")"
+! grep -qE '\.(symtab|debug_info|comment) ' <<<"$sections" || fail "the packaged program is not stripped:
+$(grep -E '\.(symtab|debug_info|comment) ' <<<"$sections")"
+
+# Debian's own checker, at its most demanding: no error and no warning.
+command -v lintian >/dev/null || fail "lintian is not installed (make test installs it)"
+lintian --pedantic --info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+  fail "lintian finds fault with the package:
+$(cat "$work/lintian.log")"
 
 echo "install, manual page, uninstall and package: ok"

@@ -20,7 +20,7 @@
 
 #include <unistd.h>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "app/main_loop.h"
 #include "console/render/renderer.h"
 #include "screens/options.h"

@@ -12,22 +12,7 @@
 namespace vx {
 namespace {
 
-// Counts the passes of an interval: each makes one wait and one poll.
-class CountingConsole : public TestConsole {
- public:
-  std::string poll_key() override {
-    ++polls;
-    return TestConsole::poll_key();
-  }
-  void wait_pass() override {
-    ++waits;
-    TestConsole::wait_pass();
-  }
-  int polls = 0;
-  int waits = 0;
-};
-
-using Well = testing::BasicWell<CountingConsole>;
+using Well = testing::BasicWell<TestConsole>;
 
 // The board columns whose glyph is shown on screen row `row`.
 std::string shown_columns(const Well& w, int row) {
@@ -70,10 +55,9 @@ TEST(ControlLoop, EachKeyIsChargedItsPassesAndMovesThePiece) {
     for (const auto& k : c.keys) w.con.press(k);
     control_loop(w.game);
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(w.con.polls, c.passes);
-    EXPECT_EQ(w.con.waits, c.passes);
+    EXPECT_EQ(w.con.passes_run(), c.passes);
     // Virtual time: every pass but those that found a key waiting lasts 1/600 s.
-    const std::int64_t elapsed = w.con.now() / ModelConsole::kPassNanos;
+    const std::int64_t elapsed = w.con.now() / Console::kPassNanos;
     EXPECT_LE(elapsed, c.passes);
     EXPECT_GE(elapsed, c.passes - static_cast<int>(c.keys.size()) - 1);
     const GameState& s = w.game.state;
@@ -105,7 +89,7 @@ TEST(ControlLoop, MovesAgainstTheWallsAreChargedButMakeNoMove) {
     w.con.press(c.key);
     control_loop(w.game);
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(w.con.polls, c.passes);
+    EXPECT_EQ(w.con.passes_run(), c.passes);
     EXPECT_EQ(w.game.state.piece_col, c.col);
   }
 }
@@ -117,8 +101,7 @@ TEST(ControlLoop, NoPassAtAllWhenFallPollsIsZeroOrLess) {
     w.game.state.fall_polls = static_cast<std::int16_t>(polls);
     w.con.press(keys::kLeft);
     control_loop(w.game);
-    EXPECT_EQ(w.con.polls, 0);
-    EXPECT_EQ(w.con.waits, 0);
+    EXPECT_EQ(w.con.passes_run(), 0);
     EXPECT_EQ(w.con.now(), 0);
     EXPECT_TRUE(w.con.key_waiting()) << "the key was not read";
     EXPECT_EQ(w.game.state.piece_col, 38);
@@ -133,7 +116,7 @@ TEST(ControlLoop, EveryPassClearsTheDropRequestAndAnEmptyPollReadsAsA) {
   control_loop(w.game);
   EXPECT_EQ(w.game.state.drop_requested, 0);
   EXPECT_EQ(w.game.key_text, "A");
-  EXPECT_EQ(w.con.polls, 10);
+  EXPECT_EQ(w.con.passes_run(), 10);
 }
 
 TEST(ControlLoop, RotationIsPushedOffTheRightWallAndRefusedWhenBlocked) {
@@ -163,7 +146,7 @@ TEST(ControlLoop, RotationIsPushedOffTheRightWallAndRefusedWhenBlocked) {
     EXPECT_EQ(w.game.state.piece_orient, c.new_orient);
     EXPECT_EQ(w.game.state.piece_col, c.new_col);
     EXPECT_EQ(w.game.state.game_over, c.game_over);
-    EXPECT_EQ(w.con.polls, 585) << "a refusal does not end the interval";
+    EXPECT_EQ(w.con.passes_run(), 585) << "a refusal does not end the interval";
     if (c.new_orient == c.orient) {
       EXPECT_EQ(w.con.dump(), before);
     }
@@ -178,7 +161,7 @@ TEST(ControlLoop, APieceBlockedAtEntryStillGetsItsWholeIntervalAndCanMove) {
   w.game.state.fall_polls = 600;
   w.con.at_tick(5, keys::kLeft);
   control_loop(w.game);
-  EXPECT_EQ(w.con.polls, 585);
+  EXPECT_EQ(w.con.passes_run(), 585);
   EXPECT_EQ(w.game.state.piece_col, 35);
   EXPECT_EQ(shown_columns(w, 2), ".##.......");
 }
@@ -195,7 +178,7 @@ TEST(ControlLoop, APieceAlreadyLandedAtEntryEndsTheIntervalAtItsFirstMove) {
     w.game.state.fall_polls = 600;
     w.con.press(c.key);
     control_loop(w.game);
-    EXPECT_EQ(w.con.polls, c.passes);
+    EXPECT_EQ(w.con.passes_run(), c.passes);
     EXPECT_EQ(w.game.state.piece_col, 38);
     EXPECT_EQ(w.game.state.piece_orient, 1);
   }

@@ -1,3 +1,4 @@
+#include "board/reset_board.h"
 #include "pieces/selection.h"
 
 #include <gtest/gtest.h>

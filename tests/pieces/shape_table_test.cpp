@@ -1,4 +1,5 @@
-#include "pieces/shape_table.h"
+#include "pieces/load_shapes.h"
+#include "game/shape_table.h"
 
 #include <gtest/gtest.h>
 

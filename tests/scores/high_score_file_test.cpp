@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "scores/high_score_format.h"
-#include "scores/high_score_io.h"
+#include "console/posix/posix_files.h"
 #include "temp_folder.h"
 #include "test_console.h"
 
@@ -55,7 +55,10 @@ struct ScoresFixture : ::testing::Test {
   TestConsole con;
   Game game{con};
   std::string path = dir.file("HIGHSCOR");
-  ScoresFixture() { game.high_score_path = path; }
+  ScoresFixture() {
+    game.high_score_path = path;
+    con.real_files = true;
+  }
 };
 
 using LoadHighScores = ScoresFixture;
@@ -158,7 +161,7 @@ TEST_F(LoadHighScores, AnUnreadableFileIsNeitherLoadedNorReplaced) {
               g.high_score_problem == "could not read high scores from " + path + ": Permission denied";
     g.high_scores.rank(1) = {10, "NEW"};
     std::string reason;
-    ok = ok && !write_high_score_file(path, g.high_scores, reason) && reason == "Permission denied";
+    ok = ok && !posix::replace_file(path, format_high_scores(g.high_scores), reason) && reason == "Permission denied";
     ::_exit(ok ? 0 : 1);
   }
   int status = 0;
@@ -175,15 +178,15 @@ TEST_F(LoadHighScores, AHugeFileIsReadOnlyAsFarAsTenRecordsCanNeed) {
   const std::string table_bytes = format_high_scores(sample_table());
   write_bytes(path, table_bytes);
   ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 30), 0);
-  HighScoreFileRead read = read_high_score_file(path);
-  ASSERT_EQ(read.status, HighScoreFileRead::Status::kRead);
+  StoredFile read = posix::read_file(path);
+  ASSERT_EQ(read.status, StoredFile::Status::kRead);
   EXPECT_TRUE(read.cut);
-  EXPECT_EQ(read.bytes.size(), kHighScoreReadLimit);
+  EXPECT_EQ(read.bytes.size(), Machine::kReadLimit);
   load_high_scores(game);
   EXPECT_EQ(game.high_scores, sample_table());
 
   // A name that runs past the limit is not taken cut short.
-  write_bytes(path, "5,\"" + std::string(kHighScoreReadLimit * 2, 'N') + "\"\r\n");
+  write_bytes(path, "5,\"" + std::string(Machine::kReadLimit * 2, 'N') + "\"\r\n");
   game.high_score_problem.clear();
   load_high_scores(game);
   EXPECT_EQ(game.high_scores, HighScoreTable{});
@@ -276,7 +279,7 @@ TEST_F(SaveHighScores, AFailedWriteLeavesTheOldFileWhole) {
     struct rlimit limit {200, 200};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::string reason;
-    const bool ok = write_high_score_file(path, big, reason);
+    const bool ok = posix::replace_file(path, format_high_scores(big), reason);
     ::_exit(!ok && reason == "File too large" ? 0 : 1);
   }
   int status = 0;
@@ -308,7 +311,7 @@ TEST(HighScoreCrashSafety, AKilledSaveLeavesTheOldOrTheNewTable) {
                                               sample_table(std::string(3000, 'b')),
                                               sample_table(std::string(1000, 'c'))};
   std::string reason;
-  ASSERT_TRUE(write_high_score_file(path, tables[0], reason)) << reason;
+  ASSERT_TRUE(posix::replace_file(path, format_high_scores(tables[0]), reason)) << reason;
   std::mt19937 rng(12345);
   std::set<std::size_t> seen;
   for (int round = 0; round < 60; ++round) {
@@ -317,15 +320,15 @@ TEST(HighScoreCrashSafety, AKilledSaveLeavesTheOldOrTheNewTable) {
     if (child == 0) {
       for (std::size_t i = 1;; ++i) {
         std::string why;
-        write_high_score_file(path, tables[i % tables.size()], why);
+        posix::replace_file(path, format_high_scores(tables[i % tables.size()]), why);
       }
     }
     ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(rng));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    HighScoreFileRead read = read_high_score_file(path);
-    ASSERT_EQ(read.status, HighScoreFileRead::Status::kRead) << "round " << round;
+    StoredFile read = posix::read_file(path);
+    ASSERT_EQ(read.status, StoredFile::Status::kRead) << "round " << round;
     int readable = 0;
     const HighScoreTable loaded = parse_high_scores(read.bytes, readable, read.cut);
     ASSERT_EQ(readable, 10) << "round " << round;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "console/keys.h"
 #include "screens/options.h"
 #include "test_console.h"

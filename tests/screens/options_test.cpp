@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "test_console.h"

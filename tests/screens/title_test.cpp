@@ -1,3 +1,4 @@
+#include "pieces/load_shapes.h"
 #include "screens/title.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/game.h"
-#include "pieces/shape_data.h"
-#include "pieces/shape_table.h"
+#include "game/game.h"
+#include "game/shape_data.h"
+#include "game/shape_table.h"
 #include "test_console.h"
 
 namespace vx {

@@ -11,10 +11,12 @@
 #include <ostream>
 #include <string>
 
-#include "app/game.h"
-#include "board/board.h"
+#include "pieces/load_shapes.h"
+#include "board/reset_board.h"
+#include "game/game.h"
+#include "game/board.h"
 #include "board/rows.h"
-#include "pieces/shape_table.h"
+#include "game/shape_table.h"
 #include "test_console.h"
 
 namespace vx {

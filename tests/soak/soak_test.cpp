@@ -20,13 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "pieces/load_shapes.h"
+#include "game/game.h"
 #include "app/main_loop.h"
-#include "board/board.h"
+#include "game/board.h"
 #include "console/keys.h"
-#include "pieces/shape_table.h"
+#include "game/shape_table.h"
 #include "scores/high_score_file.h"
 #include "scores/high_score_format.h"
+#include "progress.h"
 #include "test_console.h"
 
 namespace vx {
@@ -80,10 +82,16 @@ class SoakConsole : public TestConsole {
  public:
   using TestConsole::TestConsole;
   std::function<void(SoakConsole&)> on_poll;
-  std::string poll_key() override {
-    if (on_poll) on_poll(*this);
-    return TestConsole::poll_key();
+  bool has_probe() const override { return static_cast<bool>(on_poll); }
+  void probe() override {
+    if (inside_) return;
+    inside_ = true;
+    on_poll(*this);
+    inside_ = false;
   }
+
+ private:
+  bool inside_ = false;
 };
 
 struct Tally {
@@ -235,7 +243,14 @@ TEST(Soak, RandomGamesKeepTheWellAndTheHighScoresSound) {
   fs::create_directories(dir);
   Tally tally;
   const int games = soak_games();
-  for (int i = 0; i < games && tally.first_problem.empty(); ++i) play_one(1000 + static_cast<std::uint64_t>(i), dir, tally);
+  // Progress goes to stderr, where the test framework writes nothing.
+  SoakProgress progress(games, stderr, ::isatty(STDERR_FILENO) != 0);
+  for (int i = 0; i < games && tally.first_problem.empty(); ++i) {
+    play_one(1000 + static_cast<std::uint64_t>(i), dir, tally);
+    progress.update(tally.games, tally.landings);
+  }
+  progress.finish(tally.games, tally.landings,
+                  ", " + std::to_string(tally.names) + " names, " + std::to_string(tally.escapes) + " escapes");
 
   if (!tally.first_problem.empty()) ADD_FAILURE() << tally.first_problem;
   EXPECT_EQ(tally.games, games);
@@ -247,8 +262,6 @@ TEST(Soak, RandomGamesKeepTheWellAndTheHighScoresSound) {
   int levels = 0;
   for (int l = 1; l <= 7; ++l) levels += tally.levels_seen[l] > 0;
   EXPECT_GE(levels, games >= 50 ? 5 : 1);
-  std::fprintf(stderr, "soak: %d games, %ld landings, %d names, %d escapes\n", tally.games, tally.landings,
-               tally.names, tally.escapes);
   fs::remove_all(dir);
 }
 

@@ -4,33 +4,39 @@
 
 #include "console/clock.h"
 #include "console/cp437.h"
+#include "console/posix/posix_files.h"
 
 namespace vx {
 
-TestConsole::TestConsole(std::uint64_t seed) : seed_(seed) { random_.seed_with(seed); }
-
-TestConsole& TestConsole::add(Step step) {
+TestMachine& TestMachine::add(Step step) {
   steps_.push_back(std::move(step));
   return *this;
 }
 
-TestConsole& TestConsole::type(std::string_view keys) {
+TestMachine& TestMachine::type(std::string_view keys) {
   for (char c : keys) add({Trigger::kNow, 0, {}, std::string(1, c)});
   return *this;
 }
-TestConsole& TestConsole::press(std::string key) { return add({Trigger::kNow, 0, {}, std::move(key)}); }
-TestConsole& TestConsole::at_tick(std::int64_t tick, std::string key) {
+TestMachine& TestMachine::press(std::string key) { return add({Trigger::kNow, 0, {}, std::move(key)}); }
+TestMachine& TestMachine::at_tick(std::int64_t tick, std::string key) {
   return add({Trigger::kTick, tick, {}, std::move(key)});
 }
-TestConsole& TestConsole::when_shown(std::string text, std::string key) {
+TestMachine& TestMachine::when_shown(std::string text, std::string key) {
   return add({Trigger::kShown, 0, std::move(text), std::move(key)});
 }
-TestConsole& TestConsole::when_waiting(std::string key) {
+TestMachine& TestMachine::when_waiting(std::string key) {
   return add({Trigger::kWaiting, 0, {}, std::move(key)});
 }
 
+bool TestMachine::screen_shows(std::string_view text) const {
+  if (watched_ == nullptr) return false;
+  for (int r = 1; r <= Screen::kRows; ++r)
+    if (watched_->row_text(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
 // Releases every step, in order, whose trigger holds now; true when any did.
-bool TestConsole::release_ready(bool waiting_for_key) {
+bool TestMachine::release_ready(bool waiting_for_key) {
   bool released = false;
   while (next_step_ < steps_.size()) {
     const Step& s = steps_[next_step_];
@@ -39,15 +45,15 @@ bool TestConsole::release_ready(bool waiting_for_key) {
       case Trigger::kNow: ready = true; break;
       case Trigger::kTick: ready = tick_at(now_) >= s.tick; break;
       case Trigger::kShown:
-        if (checked_version_ != screen_.version()) {
-          checked_version_ = screen_.version();
-          ready = shows(s.text);
+        if (watched_ != nullptr && checked_version_ != watched_->version()) {
+          checked_version_ = watched_->version();
+          ready = screen_shows(s.text);
         }
         break;
-      case Trigger::kWaiting: ready = waiting_for_key && keys_.empty(); break;
+      case Trigger::kWaiting: ready = waiting_for_key && arrived_.empty(); break;
     }
     if (!ready) break;
-    keys_.push_back(s.key);
+    arrived_.push_back(s.key);
     ++next_step_;
     checked_version_ = ~0ULL;
     released = true;
@@ -56,63 +62,148 @@ bool TestConsole::release_ready(bool waiting_for_key) {
   return released;
 }
 
-void TestConsole::pump_keys() {
-  if (autopilot) autopilot(*this);
+void TestMachine::pump() {
+  if (has_autopilot()) run_autopilot();
   release_ready(false);
 }
 
-void TestConsole::advance_to(std::int64_t t) {
+// A probe looks once at each moment of virtual time, as a game that polls
+// once a pass is looked at once a pass.
+void TestMachine::probe_once() {
+  if (!has_probe() || probed_at_ == now_) return;
+  probed_at_ = now_;
+  probe();
+}
+
+void TestMachine::deliver(KeyQueue& keys) {
+  while (!arrived_.empty()) {
+    keys.push_back(std::move(arrived_.front()));
+    arrived_.pop_front();
+  }
+}
+
+void TestMachine::take_keys(KeyQueue& keys) {
+  ++polls_;
+  probe_once();
+  pump();
+  deliver(keys);
+}
+
+void TestMachine::advance_to(std::int64_t t) {
   if (t > now_) now_ = t;
   if (now_ > limit_ns_) throw TimeLimit("virtual time limit reached at tick " + std::to_string(tick()));
 }
 
-void TestConsole::wait_until(std::int64_t deadline, bool wake_on_key) {
-  pump_keys();
-  if (wake_on_key && !keys_.empty()) return;
-  if (wake_on_key && deadline == kNoDeadline && release_ready(true)) return;
-  if (wake_on_key && next_step_ < steps_.size() && steps_[next_step_].trigger == Trigger::kTick) {
+void TestMachine::wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) {
+  watched_ = &screen;
+  pump();
+  if (!wake_on_key) {
+    // Keys that come meanwhile wait for the program to look.
+    advance_to(deadline);
+    pump();
+    deliver(keys);
+    return;
+  }
+  if (!arrived_.empty()) return deliver(keys);
+  if (deadline == kNoDeadline && release_ready(true)) return deliver(keys);
+  if (next_step_ < steps_.size() && steps_[next_step_].trigger == Trigger::kTick) {
     const std::int64_t at = tick_start_ns(steps_[next_step_].tick);
     if (at < deadline) {
       advance_to(at);
-      pump_keys();
-      return;
+      pump();
+      return deliver(keys);
     }
   }
   if (deadline == kNoDeadline) {
-    if (autopilot) {
+    if (has_autopilot()) {
       // Give the autopilot a moment of virtual time to answer.
-      advance_to(now_ + kPassNanos);
-      return;
+      advance_to(now_ + Console::kPassNanos);
+      pump();
+      return deliver(keys);
     }
-    throw Stalled("the program waits for a key that the script never sends\n" + dump());
+    throw Stalled("the program waits for a key that the script never sends\n" + screen_dump());
+  }
+  if (has_autopilot() || has_probe()) {
+    // An autopilot answers, and a probe looks, at a pass: let virtual time
+    // go a pass at a time.
+    const std::int64_t step = std::min(deadline, now_ + Console::kPassNanos);
+    advance_to(step);
+    probe_once();
+    pump();
+    return deliver(keys);
   }
   advance_to(deadline);
+  pump();
+  deliver(keys);
 }
 
-void TestConsole::tone_queued(const Tone& tone) {
+void TestMachine::sound(const Tone& tone) {
   if (!record_tones_) return;
   recorded_.push_back({tone.freq_hz, tone.ticks, tick_at(tone.start_ns), tick_at(now_)});
 }
 
-void TestConsole::hold_frame() {
+void TestMachine::hold(const Screen& screen) {
+  watched_ = &screen;
   ++held_frames_;
-  if (on_hold_frame) on_hold_frame(screen_);
+  if (on_hold_frame) on_hold_frame(screen);
 }
 
-void TestConsole::script_random(std::vector<double> values) {
-  scripted_random_ = std::move(values);
-  next_random_ = 0;
+StoredFile TestMachine::read_file(const std::string& name) {
+  if (real_files) return posix::read_file(name);
+  StoredFile out;
+  if (fault_ == StorageFault::kMissingFolder) {
+    out.reason = "No such file or directory";
+    return out;
+  }
+  const auto it = files.find(name);
+  if (it == files.end()) {
+    out.status = StoredFile::Status::kMissing;
+    return out;
+  }
+  if (fault_ == StorageFault::kUnreadable) {
+    out.reason = "Permission denied";
+    return out;
+  }
+  out.status = StoredFile::Status::kRead;
+  out.cut = it->second.size() > kReadLimit;
+  out.bytes = it->second.substr(0, kReadLimit);
+  return out;
 }
 
-double TestConsole::random_unit() {
-  ++draws_;
-  if (next_random_ < scripted_random_.size()) return scripted_random_[next_random_++];
-  return random_.unit();
+bool TestMachine::replace_file(const std::string& name, std::string_view bytes, std::string& reason) {
+  if (real_files) return posix::replace_file(name, bytes, reason);
+  // A failed replacement leaves the old file as it was.
+  switch (fault_) {
+    case StorageFault::kNone: break;
+    case StorageFault::kFullDisk: reason = "No space left on device"; return false;
+    case StorageFault::kShortWrite: reason = "Input/output error"; return false;
+    case StorageFault::kRefusedRename: reason = "Operation not permitted"; return false;
+    case StorageFault::kMissingFolder: reason = "No such file or directory"; return false;
+    case StorageFault::kUnreadable:
+      if (files.count(name) != 0) {
+        reason = "Permission denied";
+        return false;
+      }
+      break;
+  }
+  files[name] = std::string(bytes);
+  ++replacements_;
+  return true;
 }
 
-void TestConsole::seed_random() {
-  if (seedings_++ == 0) draws_before_seeding_ = draws_;
-  random_.seed_with(seed_);
+std::string TestMachine::screen_dump() const {
+  std::string out;
+  if (watched_ == nullptr) return out;
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    std::string line = cp437_to_utf8(watched_->row_text(r));
+    out += (r < 10 ? " " : "") + std::to_string(r) + "|" + line + "|\n";
+  }
+  return out;
+}
+
+TestConsole::TestConsole(std::uint64_t seed) : TestMachine(seed), Console(static_cast<Machine&>(*this)) {
+  random().seed_with(seed);
+  watched_ = &screen();
 }
 
 std::string TestConsole::text_at(int row, int col, int length) const {
@@ -123,17 +214,8 @@ std::string TestConsole::text_at(int row, int col, int length) const {
 
 bool TestConsole::shows(std::string_view text) const {
   for (int r = 1; r <= Screen::kRows; ++r)
-    if (screen_.row_text(r).find(text) != std::string::npos) return true;
+    if (screen().row_text(r).find(text) != std::string::npos) return true;
   return false;
-}
-
-std::string TestConsole::dump() const {
-  std::string out;
-  for (int r = 1; r <= Screen::kRows; ++r) {
-    std::string line = cp437_to_utf8(screen_.row_text(r));
-    out += (r < 10 ? " " : "") + std::to_string(r) + "|" + line + "|\n";
-  }
-  return out;
 }
 
 }  // namespace vx

@@ -1,26 +1,29 @@
 #pragma once
-// The Console in memory, for every test of the game.
+// The in-memory machine, and the Console over it, for every test of the game.
 //
-// Time is virtual: it jumps ahead whenever the program waits (a control
-// pass, a full tone queue, a delay, a wait for a key), so a ten-second
+// Time is virtual: it jumps ahead whenever the program waits (control
+// passes, a full tone queue, a delay, a wait for a key), so a ten-second
 // animation costs microseconds. Keys come from a script of steps taken in
 // order; each step becomes pending when its trigger holds. A program that
 // waits for a key that the script will never send throws Stalled with a dump
-// of the screen instead of hanging.
+// of the screen instead of hanging. Files live in memory, and the storage
+// can be told to fail as a real disk fails.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/clock.h"
-#include "console/model_console.h"
+#include "console/console.h"
+#include "console/machine.h"
 
 namespace vx {
 
-class TestConsole : public ModelConsole {
+class TestMachine : public Machine {
  public:
   struct RecordedTone {
     double freq_hz;
@@ -38,34 +41,31 @@ class TestConsole : public ModelConsole {
     using std::runtime_error::runtime_error;
   };
 
-  explicit TestConsole(std::uint64_t seed = 1);
+  // How the in-memory storage fails the next time it is asked.
+  enum class StorageFault {
+    kNone,
+    kFullDisk,       // writing the new file runs out of space
+    kShortWrite,     // the write stops part-way and reports an error
+    kRefusedRename,  // the new file cannot be put in place
+    kMissingFolder,  // the folder is not there: nothing can be read or made
+    kUnreadable,     // the file exists but cannot be read
+  };
+
+  explicit TestMachine(std::uint64_t seed = 1) : seed_(seed) {}
 
   // --- the key script (steps fire in the order they were added) ---
-  TestConsole& type(std::string_view keys);                 // each byte one key, pending at once
-  TestConsole& press(std::string key);                      // one key, pending at once
-  TestConsole& at_tick(std::int64_t tick, std::string key);  // pending from that tick on
-  TestConsole& when_shown(std::string text, std::string key);  // once the screen shows text
-  TestConsole& when_waiting(std::string key);  // once the program sleeps until a key comes
+  TestMachine& type(std::string_view keys);                    // each byte one key, pending at once
+  TestMachine& press(std::string key);                         // one key, pending at once
+  TestMachine& at_tick(std::int64_t tick, std::string key);    // pending from that tick on
+  TestMachine& when_shown(std::string text, std::string key);  // once the screen shows text
+  TestMachine& when_waiting(std::string key);  // once the program sleeps until a key comes
   bool script_done() const { return next_step_ == steps_.size(); }
 
-  // Make a key pending now, outside the script (for autopilots).
-  void push_key(std::string key) { keys_.push_back(std::move(key)); }
-  // Called at every poll and wait; may push keys or throw to stop the run.
-  std::function<void(TestConsole&)> autopilot;
+  // Make a key arrive now, outside the script (for autopilots).
+  void push_key(std::string key) { arrived_.push_back(std::move(key)); }
 
   // Stop the run (throw TimeLimit) once virtual time passes this tick.
   void stop_at_tick(std::int64_t tick) { limit_ns_ = tick_start_ns(tick); }
-
-  // Random numbers: scripted values come first, then the seeded generator.
-  void script_random(std::vector<double> values);
-  double random_unit() override;
-  void seed_random() override;  // reseeds with the constructor's seed
-  std::int64_t random_draws() const { return draws_; }
-  // How often seed_random() was called, and how many numbers had been drawn
-  // before its first call: the generator is seeded at construction too, so
-  // only these tell whether the program seeds it, and before using it.
-  int seedings() const { return seedings_; }
-  std::int64_t draws_before_seeding() const { return draws_before_seeding_; }
 
   // --- what happened ---
   const std::vector<RecordedTone>& tones() const { return recorded_; }
@@ -74,24 +74,43 @@ class TestConsole : public ModelConsole {
   std::int64_t now() const { return now_; }
   std::int64_t tick() const { return tick_at(now_); }
   std::int64_t held_frames() const { return held_frames_; }
+  // Times the Console looked for keys: once at each wait of its door.
+  long polls() const { return polls_; }
   // Called with the screen at every hold_frame().
   std::function<void(const Screen&)> on_hold_frame;
-  void hold_frame() override;
 
-  // --- looking at the screen ---
-  const Cell& cell(int row, int col) const { return screen_.cell(row, col); }
-  std::string text_at(int row, int col, int length) const;  // CP437 bytes
-  std::string row_text(int row) const { return screen_.row_text(row); }
-  bool shows(std::string_view text) const;
-  std::string dump() const;  // 25 numbered lines in UTF-8
-  Screen& mutable_screen() { return screen_; }
+  // --- the in-memory storage ---
+  std::map<std::string, std::string> files;  // name -> bytes
+  // Use the real file system instead (for tests of files on disk).
+  bool real_files = true;
+  void fail_storage(StorageFault fault) { fault_ = fault; }
+  // Times a file was replaced (successfully) since the start.
+  int replacements() const { return replacements_; }
+
+  // --- Machine ---
+  std::int64_t now_ns() override { return now_; }
+  void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) override;
+  void take_keys(KeyQueue& keys) override;
+  void hold(const Screen& screen) override;
+  void sound(const Tone& tone) override;
+  std::uint64_t seed() override { return seed_; }
+  StoredFile read_file(const std::string& name) override;
+  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
 
  protected:
-  std::int64_t now_ns() override { return now_; }
-  void wait_until(std::int64_t deadline, bool wake_on_key) override;
-  void pump_keys() override;
-  void tone_queued(const Tone& tone) override;
-  std::uint64_t clock_seed() override { return seed_; }
+  // Called whenever the Console looks for keys or waits (an autopilot); may
+  // push keys or throw to stop the run.
+  virtual bool has_autopilot() const { return false; }
+  virtual void run_autopilot() {}
+  // Called whenever the Console looks for keys, and at every pass of a wait
+  // for passes, where the game is at rest between two events (a probe).
+  // While one is set, virtual time goes a pass at a time in those waits.
+  virtual bool has_probe() const { return false; }
+  virtual void probe() {}
+  // The screen that when_shown looks at (the Console's).
+  const Screen* watched_ = nullptr;
+  // A dump of the watched screen, for Stalled.
+  std::string screen_dump() const;
 
  private:
   enum class Trigger { kNow, kTick, kShown, kWaiting };
@@ -101,9 +120,13 @@ class TestConsole : public ModelConsole {
     std::string text;
     std::string key;
   };
-  TestConsole& add(Step step);
+  TestMachine& add(Step step);
   bool release_ready(bool waiting_for_key);
   void advance_to(std::int64_t t);
+  void pump();
+  void deliver(KeyQueue& keys);
+  void probe_once();
+  bool screen_shows(std::string_view text) const;
 
   std::uint64_t seed_;
   std::int64_t now_ = 0;
@@ -111,14 +134,59 @@ class TestConsole : public ModelConsole {
   std::vector<Step> steps_;
   std::size_t next_step_ = 0;
   std::uint64_t checked_version_ = ~0ULL;
-  std::vector<double> scripted_random_;
-  std::size_t next_random_ = 0;
-  std::int64_t draws_ = 0;
-  int seedings_ = 0;
-  std::int64_t draws_before_seeding_ = 0;
+  KeyQueue arrived_;  // released by the script, not yet handed to the Console
   std::vector<RecordedTone> recorded_;
   bool record_tones_ = true;
   std::int64_t held_frames_ = 0;
+  long polls_ = 0;
+  std::int64_t probed_at_ = -1;
+  StorageFault fault_ = StorageFault::kNone;
+  int replacements_ = 0;
+};
+
+// A Console over its own in-memory machine: what a test hands to a Game.
+class TestConsole : public TestMachine, public Console {
+ public:
+  explicit TestConsole(std::uint64_t seed = 1);
+
+  // Script steps, returning the TestConsole so that they chain.
+  TestConsole& type(std::string_view keys) { return again(TestMachine::type(keys)); }
+  TestConsole& press(std::string key) { return again(TestMachine::press(std::move(key))); }
+  TestConsole& at_tick(std::int64_t tick, std::string key) {
+    return again(TestMachine::at_tick(tick, std::move(key)));
+  }
+  TestConsole& when_shown(std::string text, std::string key) {
+    return again(TestMachine::when_shown(std::move(text), std::move(key)));
+  }
+  TestConsole& when_waiting(std::string key) { return again(TestMachine::when_waiting(std::move(key))); }
+
+  // Called whenever the Console looks for keys or waits; may push keys or
+  // throw to stop the run. Virtual time then goes a pass at a time.
+  std::function<void(TestConsole&)> autopilot;
+
+  // Random numbers: these values come first, then the seeded generator.
+  void script_random(std::vector<double> values) { random().script(std::move(values)); }
+
+  // One pass of the control loop, as the game's loop runs it when a key
+  // may come at any pass.
+  void wait_pass() { wait_passes(1); }
+
+  // --- looking at the screen ---
+  const Cell& cell(int row, int col) const { return screen().cell(row, col); }
+  std::string text_at(int row, int col, int length) const;  // CP437 bytes
+  std::string row_text(int row) const { return screen().row_text(row); }
+  bool shows(std::string_view text) const;
+  std::string dump() const { return screen_dump(); }  // 25 numbered lines in UTF-8
+
+  using Console::kNoDeadline;
+  using Console::kPassNanos;
+
+ protected:
+  bool has_autopilot() const override { return static_cast<bool>(autopilot); }
+  void run_autopilot() override { autopilot(*this); }
+
+ private:
+  TestConsole& again(TestMachine&) { return *this; }
 };
 
 }  // namespace vx

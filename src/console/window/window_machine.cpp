@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
-
-#include <unistd.h>
 
 #include <SDL.h>
 
+#include "console/posix/posix_clock.h"
+#include "console/posix/posix_files.h"
 #include "console/render/renderer.h"
-#include "console/terminal_audio.h"
+#include "console/sdl/sdl_audio.h"
 #include "console/window/window_keys.h"
 #include "console/window/window_layout.h"
 #include "console/window/window_pacing.h"
@@ -20,11 +19,7 @@ namespace vx {
 
 namespace {
 
-std::int64_t monotonic_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
+using posix::monotonic_ns;
 
 window::WindowKey window_key(SDL_Keycode code) {
   using window::WindowKey;
@@ -129,11 +124,7 @@ class SdlWindow final : public WindowMachine {
   void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) override {
     if (!open_) {
       // Closed: nothing is shown or read any more; time still passes.
-      const std::int64_t left = deadline == kNoDeadline ? 1'000'000'000 : deadline - now_ns();
-      if (left > 0) {
-        const timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-        nanosleep(&ts, nullptr);
-      }
+      posix::sleep_ns(deadline == kNoDeadline ? 1'000'000'000 : deadline - now_ns());
       return;
     }
     for (;;) {
@@ -167,15 +158,12 @@ class SdlWindow final : public WindowMachine {
 
   void sound(const Tone& tone) override { audio_.queue(tone.freq_hz, tone.ticks); }
 
-  std::uint64_t seed() override {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    const auto ns = static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(ts.tv_nsec);
-    return ns ^ (static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u);
-  }
+  std::uint64_t seed() override { return posix::clock_seed(); }
 
-  StoredFile read_file(const std::string& name) override;
-  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
+  StoredFile read_file(const std::string& name) override { return posix::read_file(name); }
+  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override {
+    return posix::replace_file(name, bytes, reason);
+  }
 
  private:
   struct LookNow {
@@ -191,7 +179,7 @@ class SdlWindow final : public WindowMachine {
   }
 
   static render::Cursor cursor_of(const Screen& screen) {
-    return {false, screen.cursor_row(), screen.cursor_col()};
+    return {screen.cursor_visible(), screen.cursor_row(), screen.cursor_col()};
   }
 
   LookNow look_of(const Screen& screen, std::int64_t now) {
@@ -290,7 +278,7 @@ class SdlWindow final : public WindowMachine {
     std::exit(kClosedStatus);
   }
 
-  term::TerminalAudio audio_;
+  SdlAudio audio_;
   bool open_ = false;
   bool video_ = false;
   SDL_Window* window_ = nullptr;
@@ -308,18 +296,6 @@ class SdlWindow final : public WindowMachine {
 
 void close_at_exit() {
   if (g_open != nullptr) g_open->close();
-}
-
-StoredFile SdlWindow::read_file(const std::string& name) {
-  (void)name;
-  return {StoredFile::Status::kFailed, {}, false, "no file access yet"};
-}
-
-bool SdlWindow::replace_file(const std::string& name, std::string_view bytes, std::string& reason) {
-  (void)name;
-  (void)bytes;
-  reason = "no file access yet";
-  return false;
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#include "app/command_line.h"
+
+#include <string_view>
+
+namespace vx {
+
+namespace {
+
+std::string base_name(const char* path) {
+  std::string_view name = path != nullptr && *path != '\0' ? path : "virxanel";
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string_view::npos && slash + 1 < name.size()) name.remove_prefix(slash + 1);
+  return std::string(name);
+}
+
+CommandLine mistake(const std::string& program, const std::string& what) {
+  CommandLine out;
+  out.action = CommandLine::Action::kMistake;
+  out.mistake = program + ": " + what + " (see " + program + " --help)";
+  return out;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+  const std::string program = base_name(argc > 0 ? argv[0] : nullptr);
+  CommandLine out;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      out.action = CommandLine::Action::kHelp;
+      return out;
+    }
+    if (arg == "--version") {
+      out.action = CommandLine::Action::kVersion;
+      return out;
+    }
+    if (arg == "--record" || arg == "--replay") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return mistake(program, std::string(arg) + " needs a file name");
+      std::string& path = arg == "--record" ? out.record_path : out.replay_path;
+      if (!path.empty()) return mistake(program, std::string(arg) + " given twice");
+      path = argv[++i];
+      continue;
+    }
+    if (arg == "--window") {
+      out.window = true;
+      continue;
+    }
+    return mistake(program, "unknown argument '" + std::string(arg) + "'");
+  }
+  if (!out.record_path.empty() && !out.replay_path.empty())
+    return mistake(program, "--record and --replay cannot be used together");
+  return out;
+}
+
+std::string usage_text() {
+  return "Usage: virxanel [--window] [--record FILE | --replay FILE]\n"
+         "       virxanel --help | --version\n"
+         "\n"
+         "VIRXANEL is a falling-blocks puzzle game for an 80x25 colour text screen.\n"
+         "Pieces of seven shapes fall into a well ten cells wide; fill a row from\n"
+         "wall to wall and it vanishes.\n"
+         "\n"
+         "Keys: cursor left and right (or K and M) move the piece, cursor up (or H)\n"
+         "rotates it, the space bar drops it, Escape gives up the game.\n"
+         "\n"
+         "Options:\n"
+         "  --window         play in a window of its own, drawn as a VGA text screen\n"
+         "  --record FILE    play as usual and record the session in FILE\n"
+         "  --replay FILE    show a recorded session again; any key stops it\n"
+         "  --help           show this text\n"
+         "  --version        show the version\n"
+         "\n"
+         "The ten best scores are kept in the file HIGHSCOR in the current directory.\n"
+         "See man 6 virxanel.\n";
+}
+
+}  // namespace vx

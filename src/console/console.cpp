@@ -1,0 +1,216 @@
+#include "console/console.h"
+
+#include <algorithm>
+
+#include "console/clock.h"
+#include "console/line_input.h"
+
+namespace vx {
+
+// --- the door ---
+
+void Console::admit(std::string key, int pass) {
+  if (journal_ != nullptr) journal_->took({waits_, pass, machine_.now_ns(), key});
+  keys_.push_back(std::move(key));
+}
+
+void Console::check_machine_keys(KeyQueue& arrived) {
+  if (replaying_ && !arrived.empty()) throw ReplayStopped();
+}
+
+void Console::admit_arrived(int pass) {
+  if (replaying_) {
+    KeyQueue real;
+    machine_.take_keys(real);
+    check_machine_keys(real);
+    while (next_replayed_ < replayed_.size() && replayed_[next_replayed_].wait == waits_ &&
+           replayed_[next_replayed_].pass <= pass) {
+      const TakenKey& k = replayed_[next_replayed_];
+      // At the pace it was played: no sooner than it first arrived.
+      while (machine_.now_ns() < k.at_ns) {
+        machine_.wait(k.at_ns, true, screen_, real);
+        check_machine_keys(real);
+      }
+      admit(k.key, k.pass);
+      ++next_replayed_;
+    }
+    return;
+  }
+  while (!arrived_.empty()) {
+    admit(std::move(arrived_.front()), pass);
+    arrived_.pop_front();
+  }
+  KeyQueue fresh;
+  machine_.take_keys(fresh);
+  for (std::string& key : fresh) admit(std::move(key), pass);
+}
+
+void Console::begin_wait() {
+  ++waits_;
+  admit_arrived(0);
+}
+
+void Console::sleep_until(std::int64_t deadline, bool wake_on_key, int pass) {
+  KeyQueue arrived;
+  if (replaying_) {
+    // The recorded key for this wait, if any, is due at its own time.
+    std::int64_t until = deadline;
+    const bool key_due = next_replayed_ < replayed_.size() && replayed_[next_replayed_].wait == waits_;
+    if (key_due) until = std::min(deadline, replayed_[next_replayed_].at_ns);
+    if (machine_.now_ns() < until) machine_.wait(until, true, screen_, arrived);
+    check_machine_keys(arrived);
+    if (key_due && machine_.now_ns() >= replayed_[next_replayed_].at_ns) admit_arrived(pass);
+    return;
+  }
+  machine_.wait(deadline, wake_on_key, screen_, arrived);
+  for (std::string& key : arrived) admit(std::move(key), pass);
+}
+
+void Console::replay(std::vector<TakenKey> keys) {
+  replaying_ = true;
+  replayed_ = std::move(keys);
+  next_replayed_ = 0;
+}
+
+// --- keys ---
+
+std::string Console::poll_key() {
+  begin_wait();
+  if (keys_.empty()) return {};
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+bool Console::key_waiting() {
+  begin_wait();
+  return !keys_.empty();
+}
+
+void Console::wait_key() {
+  begin_wait();
+  while (keys_.empty()) sleep_until(kNoDeadline, true, 0);
+}
+
+std::int64_t Console::pass_deadline(std::int64_t n) const {
+  return pass_origin_ + n * kNanosPerSecond / kPassesPerSecond;
+}
+
+int Console::wait_passes(int passes) {
+  passes = std::max(passes, 1);
+  ++waits_;
+  const std::int64_t now = machine_.now_ns();
+  // A schedule more than a tenth of a second behind (after a long tone run
+  // or a pause) starts again from now rather than rushing to catch up.
+  if (pass_deadline(passes_) < now - 100'000'000) {
+    pass_origin_ = now;
+    passes_ = 0;
+  }
+  while (passes_ >= kPassesPerSecond) {  // keep the counts small
+    pass_origin_ += kNanosPerSecond;
+    passes_ -= kPassesPerSecond;
+  }
+  const std::int64_t start = passes_;
+
+  // The pass during which a key is seen at `t`: the first whose deadline is
+  // not yet past. Each pass polls at its deadline, so a key that came after
+  // one pass's poll is taken at the next.
+  const auto pass_at = [&](std::int64_t t) {
+    int j = 1;
+    while (j < passes && pass_deadline(start + j) < t) ++j;
+    return j;
+  };
+  const auto finish = [&](int ran) {
+    passes_ = start + ran;
+    passes_run_ += ran;
+    return ran;
+  };
+
+  if (replaying_) {
+    KeyQueue real;
+    // Past the last recorded key the session was cut short: stay on its
+    // last screen until a key stops the replay.
+    while (replay_done()) {
+      machine_.wait(kNoDeadline, true, screen_, real);
+      check_machine_keys(real);
+    }
+    // Keys that came by the first pass, or are still pending from before,
+    // end it, as they do live.
+    admit_arrived(1);
+    if (!keys_.empty()) return finish(1);
+    // The recorded key of this wait came during a known pass: sleep to the
+    // start of that pass, then let it in.
+    int ran = passes;
+    if (next_replayed_ < replayed_.size() && replayed_[next_replayed_].wait == waits_)
+      ran = std::clamp(replayed_[next_replayed_].pass, 1, passes);
+    const std::int64_t until = ran == passes ? pass_deadline(start + ran) : pass_deadline(start + ran - 1);
+    while (machine_.now_ns() < until) {
+      machine_.wait(until, true, screen_, real);
+      check_machine_keys(real);
+    }
+    admit_arrived(ran);
+    return finish(ran);
+  }
+
+  admit_arrived(1);
+  if (!keys_.empty()) return finish(1);
+  // No key: one sleep covers every pass up to the last, and a key ends it at
+  // once, counted in the pass during which it came.
+  const std::int64_t last = pass_deadline(start + passes);
+  for (;;) {
+    KeyQueue arrived;
+    if (machine_.now_ns() < last) machine_.wait(last, true, screen_, arrived);
+    const std::int64_t t = machine_.now_ns();
+    if (!arrived.empty()) {
+      const int pass = pass_at(t);
+      for (std::string& key : arrived) admit(std::move(key), pass);
+      return finish(pass);
+    }
+    if (t >= last) return finish(passes);
+  }
+}
+
+std::string Console::read_line(std::string_view prompt) {
+  screen_.print_text(std::string(prompt) + "? ", false);
+  screen_.show_cursor(true);
+  LineEditor editor(screen_);
+  for (;;) {
+    wait_key();
+    if (editor.feed(poll_key())) break;
+  }
+  screen_.show_cursor(false);
+  return editor.text();
+}
+
+// --- sound and time ---
+
+void Console::play_tone(double freq_hz, double ticks) {
+  const std::int64_t length = tone_ticks(ticks);
+  for (;;) {
+    const std::int64_t now = machine_.now_ns();
+    const std::int64_t room = tones_.room_at(now);
+    if (room <= now) break;
+    machine_.wait(room, false, screen_, arrived_);
+    check_machine_keys(arrived_);
+  }
+  machine_.sound(tones_.push(freq_hz, length, machine_.now_ns()));
+}
+
+void Console::delay_seconds(double s) {
+  const std::int64_t changes = delay_ticks(s);
+  if (changes == 0) return;
+  const std::int64_t target = tick_start_ns(tick_at(machine_.now_ns()) + changes);
+  while (machine_.now_ns() < target) {
+    machine_.wait(target, false, screen_, arrived_);
+    check_machine_keys(arrived_);
+  }
+}
+
+std::int64_t Console::tick_count() { return tick_at(machine_.now_ns()); }
+
+void Console::seed_random() {
+  if (seedings_++ == 0) draws_before_seeding_ = draws_;
+  random_.seed_with(machine_.seed());
+}
+
+}  // namespace vx

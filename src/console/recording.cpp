@@ -1,0 +1,206 @@
+#include "console/recording.h"
+
+#include <charconv>
+#include <limits>
+
+namespace vx {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+std::string to_hex(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
+  return out;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool from_hex(std::string_view hex, std::string& out) {
+  if (hex.size() % 2 != 0) return false;
+  out.clear();
+  out.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = hex_digit(hex[i]);
+    const int lo = hex_digit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out += static_cast<char>(hi * 16 + lo);
+  }
+  return true;
+}
+
+template <class T>
+bool number(std::string_view text, T& out) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// The words of a line, split at single spaces.
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> out;
+  while (!line.empty()) {
+    const std::size_t space = line.find(' ');
+    out.push_back(line.substr(0, space));
+    if (space == std::string_view::npos) break;
+    line.remove_prefix(space + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool parse_recording(std::string_view text, Recording& out, std::string& error) {
+  out = Recording{};
+  const std::string magic = std::string(kRecordingMagic) + " ";
+  if (text.substr(0, magic.size()) != magic) {
+    error = "not a VIRXANEL recording";
+    return false;
+  }
+  int line_number = 0;
+  bool first = true;
+  while (!text.empty()) {
+    ++line_number;
+    const std::size_t newline = text.find('\n');
+    if (newline == std::string_view::npos) break;  // a last line cut short by a kill
+    const std::string_view line = text.substr(0, newline);
+    text.remove_prefix(newline + 1);
+    const auto bad = [&](const std::string& what) {
+      error = "damaged recording at line " + std::to_string(line_number) + ": " + what;
+      return false;
+    };
+    if (out.ended) return bad("records after the end");
+    const auto w = words(line);
+    if (first) {
+      first = false;
+      int version = 0;
+      if (!number(line.substr(magic.size()), version)) return bad("no version");
+      if (version != kRecordingVersion)
+        return bad("version " + std::to_string(version) + " is not " + std::to_string(kRecordingVersion));
+      continue;
+    }
+    if (w.empty()) return bad("an empty line");
+    if (w[0] == "seed") {
+      if (w.size() != 2 || !number(w[1], out.seed) || out.has_seed) return bad("a bad seed");
+      out.has_seed = true;
+    } else if (w[0] == "file") {
+      std::string name;
+      if (w.size() < 3 || !from_hex(w[1], name) || name.empty()) return bad("a bad file record");
+      StoredFile file;
+      if (w[2] == "missing" && w.size() == 3) {
+        file.status = StoredFile::Status::kMissing;
+      } else if (w[2] == "failed" && w.size() == 3) {
+        file.status = StoredFile::Status::kFailed;
+        file.reason = "could not be read when recorded";
+      } else if (w[2] == "read" && (w.size() == 3 || w.size() == 4)) {
+        file.status = StoredFile::Status::kRead;
+        if (w.size() == 4 && !from_hex(w[3], file.bytes)) return bad("bad file bytes");
+        if (file.bytes.size() > Machine::kReadLimit) return bad("a file too large");
+      } else {
+        return bad("a bad file record");
+      }
+      out.files[name] = std::move(file);
+    } else if (w[0] == "key") {
+      TakenKey key;
+      if (w.size() != 5 || !number(w[1], key.wait) || !number(w[2], key.pass) || !number(w[3], key.at_ns) ||
+          !from_hex(w[4], key.key) || key.key.empty() || key.key.size() > 2 || key.pass < 0 ||
+          key.at_ns < 0)
+        return bad("a bad key record");
+      if (!out.keys.empty()) {
+        const TakenKey& last = out.keys.back();
+        if (key.wait < last.wait || (key.wait == last.wait && key.pass < last.pass))
+          return bad("keys out of order");
+      }
+      out.keys.push_back(std::move(key));
+    } else if (w[0] == "end" && w.size() == 1) {
+      out.ended = true;
+    } else {
+      return bad("an unknown record");
+    }
+  }
+  if (first) {
+    error = "not a VIRXANEL recording";
+    return false;
+  }
+  if (!out.has_seed) {
+    error = "damaged recording: no seed";
+    return false;
+  }
+  return true;
+}
+
+Recorder::Recorder(Sink sink) : sink_(std::move(sink)) {
+  sink_(std::string(kRecordingMagic) + " " + std::to_string(kRecordingVersion) + "\n");
+}
+
+void Recorder::seed(std::uint64_t seed) { sink_("seed " + std::to_string(seed) + "\n"); }
+
+void Recorder::file(const std::string& name, const StoredFile& file) {
+  std::string line = "file " + to_hex(name) + " ";
+  switch (file.status) {
+    case StoredFile::Status::kMissing: line += "missing"; break;
+    case StoredFile::Status::kFailed: line += "failed"; break;
+    case StoredFile::Status::kRead:
+      line += "read";
+      if (!file.bytes.empty()) line += " " + to_hex(file.bytes);
+      break;
+  }
+  sink_(line + "\n");
+}
+
+void Recorder::took(const TakenKey& key) {
+  sink_("key " + std::to_string(key.wait) + " " + std::to_string(key.pass) + " " + std::to_string(key.at_ns) + " " +
+        to_hex(key.key) + "\n");
+}
+
+void Recorder::end() { sink_("end\n"); }
+
+std::uint64_t RecordingMachine::seed() {
+  const std::uint64_t seed = inner_.seed();
+  recorder_.seed(seed);
+  return seed;
+}
+
+StoredFile RecordingMachine::read_file(const std::string& name) {
+  StoredFile file = inner_.read_file(name);
+  // Only the first reading tells what the session started with; later ones
+  // read what the session itself wrote.
+  if (!read_before_[name]) {
+    read_before_[name] = true;
+    recorder_.file(name, file);
+  }
+  return file;
+}
+
+ReplayMachine::ReplayMachine(Machine& inner, const Recording& recording)
+    : inner_(inner), seed_(recording.seed), files_(recording.files) {}
+
+StoredFile ReplayMachine::read_file(const std::string& name) {
+  const auto it = files_.find(name);
+  if (it == files_.end()) {
+    StoredFile missing;
+    missing.status = StoredFile::Status::kMissing;
+    return missing;
+  }
+  return it->second;
+}
+
+bool ReplayMachine::replace_file(const std::string& name, std::string_view bytes, std::string&) {
+  StoredFile& file = files_[name];
+  file.status = StoredFile::Status::kRead;
+  file.bytes = std::string(bytes.substr(0, Machine::kReadLimit));
+  file.cut = bytes.size() > Machine::kReadLimit;
+  return true;
+}
+
+}  // namespace vx

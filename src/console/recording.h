@@ -1,0 +1,112 @@
+#pragma once
+// Recorded sessions. A session is told completely by the random seed, the
+// high-score file it started with and every key with the wait of the door
+// that took it (console/console.h), so it can be written down as it is
+// played and shown again exactly.
+//
+// The file is small versioned text, one record a line, each line written
+// (and flushed by its sink) as soon as it is known, so that a session
+// killed half-way still replays up to that point:
+//
+//   VIRXANEL recording 1
+//   seed 1234567890
+//   file HIGHSCOR read 302c225f5f5f...    (or "missing", or "failed")
+//   key 57 0 2300000000 0d                 wait, pass, nanoseconds, key bytes
+//   end
+//
+// Names and keys are written in hexadecimal, so that any byte survives.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/machine.h"
+
+namespace vx {
+
+inline constexpr std::string_view kRecordingMagic = "VIRXANEL recording";
+inline constexpr int kRecordingVersion = 1;
+
+struct Recording {
+  std::uint64_t seed = 0;
+  bool has_seed = false;
+  // The files as the session first read them, by name.
+  std::map<std::string, StoredFile> files;
+  std::vector<TakenKey> keys;
+  bool ended = false;  // the session ran to its end
+};
+
+// Reads a recording. False with a one-line `error` (naming the line) when
+// the text is not a recording of this version or is damaged.
+bool parse_recording(std::string_view text, Recording& out, std::string& error);
+
+// Writes a session's records as they happen, each line through `sink`.
+class Recorder : public KeyJournal {
+ public:
+  using Sink = std::function<void(std::string_view line)>;
+  explicit Recorder(Sink sink);
+
+  void seed(std::uint64_t seed);
+  void file(const std::string& name, const StoredFile& file);
+  void took(const TakenKey& key) override;
+  void end();
+
+ private:
+  Sink sink_;
+};
+
+// A machine that records what the session takes from the one below it: the
+// seed and each file's first reading. Keys reach the Recorder as the
+// Console's journal.
+class RecordingMachine : public Machine {
+ public:
+  RecordingMachine(Machine& inner, Recorder& recorder) : inner_(inner), recorder_(recorder) {}
+
+  std::int64_t now_ns() override { return inner_.now_ns(); }
+  void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) override {
+    inner_.wait(deadline, wake_on_key, screen, keys);
+  }
+  void take_keys(KeyQueue& keys) override { inner_.take_keys(keys); }
+  void hold(const Screen& screen) override { inner_.hold(screen); }
+  void sound(const Tone& tone) override { inner_.sound(tone); }
+  std::uint64_t seed() override;
+  StoredFile read_file(const std::string& name) override;
+  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override {
+    return inner_.replace_file(name, bytes, reason);
+  }
+
+ private:
+  Machine& inner_;
+  Recorder& recorder_;
+  std::map<std::string, bool> read_before_;
+};
+
+// A machine that shows a recorded session on the one below it: its screen,
+// sound and clock, but the recorded seed, and the recorded files kept in
+// memory, so that a replay never writes the real high-score file.
+class ReplayMachine : public Machine {
+ public:
+  ReplayMachine(Machine& inner, const Recording& recording);
+
+  std::int64_t now_ns() override { return inner_.now_ns(); }
+  void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) override {
+    inner_.wait(deadline, wake_on_key, screen, keys);
+  }
+  void take_keys(KeyQueue& keys) override { inner_.take_keys(keys); }
+  void hold(const Screen& screen) override { inner_.hold(screen); }
+  void sound(const Tone& tone) override { inner_.sound(tone); }
+  std::uint64_t seed() override { return seed_; }
+  StoredFile read_file(const std::string& name) override;
+  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
+
+ private:
+  Machine& inner_;
+  std::uint64_t seed_;
+  std::map<std::string, StoredFile> files_;
+};
+
+}  // namespace vx

@@ -1,0 +1,72 @@
+#pragma once
+// The speaker: SDL2 audio, rendered by a SquareSynth from SDL's callback, so
+// the game never blocks on sound. Without an audio device it stays silent;
+// the timing of tones lives in the console's tone queue either way.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "console/square_synth.h"
+
+namespace vx {
+
+class SdlAudio {
+ public:
+  SdlAudio() = default;
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+  ~SdlAudio() { close(); }
+
+  // Starts opening the default output (or the driver SDL_AUDIODRIVER names)
+  // on a thread of its own, since probing the sound servers can take a good
+  // part of a second and the title must not wait for it. Tones queued
+  // meanwhile are kept on their schedule: once the device is ready it plays
+  // those not yet over. Without a device everything stays silent.
+  void open();
+  void close();
+
+  // Hands a tone to the synthesiser; it follows the tones already queued.
+  void queue(double freq_hz, std::int64_t ticks);
+
+  // Holds the output (and the synthesiser's place in its tones) while the
+  // program is suspended.
+  void pause(bool paused);
+
+  // Whether tones are being heard (false until the device is ready).
+  bool playing();
+
+  // Pauses the device once the last tone has died away, so that its
+  // callback does not run through the silence; a new tone starts it again.
+  // True while it still runs: the caller looks again a little later.
+  bool settle();
+
+ private:
+  static void callback(void* self, std::uint8_t* stream, int len);
+  void open_device();
+  // Runs the device while a tone is due and it is not held; pauses it
+  // otherwise. Called with mutex_ held.
+  void resume_if_due();
+
+  // A tone queued before the device was ready, and when it ends.
+  struct Pending {
+    double freq_hz;
+    std::int64_t ticks;
+    std::int64_t end_ns;
+  };
+
+  std::thread opener_;
+  std::vector<Pending> pending_;
+  std::int64_t pending_end_ns_ = 0;
+  bool failed_ = false;
+  std::mutex mutex_;  // guards what the opener sets: device_, synth_, paused_
+  std::uint32_t device_ = 0;
+  bool subsystem_ = false;
+  bool paused_ = false;
+  bool running_ = false;  // the device is unpaused
+  std::unique_ptr<SquareSynth> synth_;
+};
+
+}  // namespace vx

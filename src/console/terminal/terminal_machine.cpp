@@ -1,0 +1,279 @@
+#include "console/terminal/terminal_machine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "console/posix/posix_clock.h"
+#include "console/posix/posix_files.h"
+#include "console/sdl/sdl_audio.h"
+#include "console/terminal/display.h"
+#include "console/terminal/pacing.h"
+#include "console/terminal/signals.h"
+
+namespace vx {
+
+namespace {
+
+using posix::monotonic_ns;
+
+// How long after the last tone's end the audio device is paused: past the
+// synthesiser's latency and the device's last buffer.
+constexpr std::int64_t kAudioSettleNanos = 100'000'000;
+
+struct Ready {
+  bool input = false;
+  bool hangup = false;
+};
+
+// Sleeps until a key arrives, a noted signal wakes us or `timeout_ns` passes
+// (-1: no time limit).
+Ready wait_io(std::int64_t timeout_ns) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {term::wake_fd(), POLLIN, 0}};
+  timespec ts{};
+  timespec* limit = nullptr;
+  if (timeout_ns >= 0) {
+    ts.tv_sec = static_cast<time_t>(timeout_ns / 1'000'000'000);
+    ts.tv_nsec = static_cast<long>(timeout_ns % 1'000'000'000);
+    limit = &ts;
+  }
+  Ready ready;
+  if (ppoll(fds, 2, limit, nullptr) > 0) {
+    ready.input = (fds[0].revents & POLLIN) != 0;
+    ready.hangup = (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (fds[1].revents != 0) term::drain_wake();
+  }
+  return ready;
+}
+
+class RealTerminal;
+RealTerminal* g_open = nullptr;
+void close_at_exit();
+
+class RealTerminal final : public TerminalMachine {
+ public:
+  RealTerminal() = default;
+  RealTerminal(const RealTerminal&) = delete;
+  RealTerminal& operator=(const RealTerminal&) = delete;
+  ~RealTerminal() override { close(); }
+
+  bool start(std::string& error) {
+    if (g_open != nullptr) {
+      error = "VIRXANEL has the terminal open already";
+      return false;
+    }
+    // Ours go in before the terminal library starts: finding handlers in
+    // place, it installs none of its own and never switches SIGTSTP off
+    // while it updates the screen (a Ctrl-Z then would be lost).
+    term::save_signal_handlers();
+    if (!term::install_signal_handlers(error)) {
+      term::restore_signal_handlers();
+      error = "VIRXANEL " + error;
+      return false;
+    }
+    if (!display_.open(error)) {
+      term::restore_signal_handlers();
+      return false;
+    }
+    term::set_crash_restore(STDOUT_FILENO, display_.saved_modes(), display_.reset_bytes());
+    term::set_terminal_active(true);
+    audio_.open();
+    start_ns_ = monotonic_ns();
+    g_open = this;
+    static const bool registered = std::atexit(close_at_exit) == 0;
+    (void)registered;
+    open_ = true;
+    return true;
+  }
+
+  void close() override {
+    if (!open_) return;
+    open_ = false;
+    term::set_terminal_active(false);
+    display_.close();
+    term::restore_signal_handlers();
+    audio_.close();
+    if (g_open == this) g_open = nullptr;
+  }
+
+  void hold(const Screen& screen) override {
+    handle_events();
+    if (display_.fits()) display_.present(screen);
+    presented_version_ = screen.version();
+    pacer_.hold(monotonic_ns());
+  }
+
+  std::int64_t now_ns() override {
+    const std::int64_t now = pause_depth_ > 0 ? paused_at_ : monotonic_ns();
+    return now - start_ns_ - paused_ns_;
+  }
+
+  void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) override {
+    if (!open_) {
+      // Closed: nothing is shown or read any more; time still passes.
+      const std::int64_t now = now_ns();
+      posix::sleep_ns(deadline == kNoDeadline ? 1'000'000'000 : deadline - now);
+      return;
+    }
+    const std::size_t had = keys.size();
+    for (;;) {
+      handle_events();
+      if (!display_.fits()) {
+        sit_out_small_terminal(screen);
+        continue;
+      }
+      const auto decision = pacer_.at(monotonic_ns(), dirty(screen));
+      if (decision.present) present(screen);
+      if (wake_on_key && keys.size() > had) break;
+      const std::int64_t now = now_ns();
+      if (now >= deadline) break;
+      std::int64_t timeout = deadline == kNoDeadline ? -1 : deadline - now;
+      const auto sooner = [&timeout](std::int64_t t) {
+        if (t >= 0 && (timeout < 0 || t < timeout)) timeout = t;
+      };
+      sooner(decision.due_in);
+      // While the audio device runs, look in once the last tone is over to
+      // pause it.
+      if (audio_running_) {
+        if (now >= sound_end_ns_ + kAudioSettleNanos) {
+          audio_running_ = audio_.settle();
+          if (audio_running_) sooner(kAudioSettleNanos);
+        } else {
+          sooner(sound_end_ns_ + kAudioSettleNanos - now);
+        }
+      }
+      take_input(wait_io(timeout), keys, true);
+    }
+    pacer_.wait_ended();
+  }
+
+  void take_keys(KeyQueue& keys) override {
+    if (!open_) return;
+    handle_events();
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, 0) > 0) {
+      Ready ready;
+      ready.input = (fd.revents & POLLIN) != 0;
+      ready.hangup = (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+      take_input(ready, keys, true);
+      handle_events();
+    }
+  }
+
+  void sound(const Tone& tone) override {
+    audio_.queue(tone.freq_hz, tone.ticks);
+    sound_end_ns_ = std::max(sound_end_ns_, tone.end_ns);
+    audio_running_ = true;
+  }
+
+  std::uint64_t seed() override { return posix::clock_seed(); }
+
+  StoredFile read_file(const std::string& name) override { return posix::read_file(name); }
+
+  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override {
+    return posix::replace_file(name, bytes, reason);
+  }
+
+ private:
+  bool dirty(const Screen& screen) const {
+    return screen.version() != presented_version_ || display_.needs_redraw();
+  }
+
+  void present(const Screen& screen) {
+    display_.present(screen);
+    presented_version_ = screen.version();
+    pacer_.presented(monotonic_ns());
+  }
+
+  void take_input(const Ready& ready, KeyQueue& keys, bool keep) {
+    if (ready.input) display_.read_keys(keys, keep);
+    // The terminal went away: end as if it had hung up on us.
+    if (ready.hangup) term::request_terminate(SIGHUP);
+  }
+
+  void handle_events() {
+    if (!term::events_pending()) return;
+    const unsigned events = term::take_events();
+    if ((events & term::kTerminate) != 0) end_by_signal(term::terminate_signal());
+    if ((events & term::kSuspend) != 0) suspend();
+    if ((events & (term::kContinue | term::kResize)) != 0) display_.resume();
+  }
+
+  [[noreturn]] void end_by_signal(int sig) {
+    close();
+    std::exit(128 + sig);
+  }
+
+  // Ctrl-Z: the terminal as it was while stopped, drawn whole on return.
+  // Time stands still meanwhile.
+  void suspend() {
+    pause_clock();
+    display_.suspend();
+    term::set_terminal_active(false);
+    // Giving the terminal back can itself be stopped (SIGTTOU) when the
+    // shell took the terminal first; continued since, we must not stop again.
+    if ((term::peek_events() & term::kContinue) == 0) term::stop_self();
+    term::set_terminal_active(true);
+    display_.resume();
+    resume_clock();
+  }
+
+  // The terminal is too small for the screen: show what is needed and wait,
+  // with time standing still, until it has grown. Keys typed blind meanwhile
+  // are dropped.
+  void sit_out_small_terminal(const Screen& screen) {
+    pause_clock();
+    KeyQueue dropped;
+    while (open_ && !display_.fits()) {
+      display_.present(screen);
+      take_input(wait_io(-1), dropped, false);
+      handle_events();
+    }
+    resume_clock();
+  }
+
+  void pause_clock() {
+    if (pause_depth_++ == 0) {
+      paused_at_ = monotonic_ns();
+      audio_.pause(true);
+    }
+  }
+
+  void resume_clock() {
+    if (--pause_depth_ == 0) {
+      paused_ns_ += monotonic_ns() - paused_at_;
+      audio_.pause(false);
+    }
+  }
+
+  term::TerminalDisplay display_;
+  SdlAudio audio_;
+  bool audio_running_ = false;
+  std::int64_t sound_end_ns_ = 0;
+  bool open_ = false;
+  term::PresentPacer pacer_;
+  std::uint64_t presented_version_ = ~std::uint64_t{0};
+  std::int64_t start_ns_ = 0;
+  std::int64_t paused_ns_ = 0;
+  std::int64_t paused_at_ = 0;
+  int pause_depth_ = 0;
+};
+
+void close_at_exit() {
+  if (g_open != nullptr) g_open->close();
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalMachine> TerminalMachine::open(std::string& error) {
+  auto console = std::make_unique<RealTerminal>();
+  if (!console->start(error)) return nullptr;
+  return console;
+}
+
+}  // namespace vx

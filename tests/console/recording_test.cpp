@@ -1,0 +1,164 @@
+// Recorded sessions: the file's text, and a session replayed to the same end.
+
+#include "console/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "console/keys.h"
+#include "game/game.h"
+#include "test_console.h"
+
+namespace vx {
+namespace {
+
+std::string recorded(const std::function<void(Recorder&)>& write) {
+  std::string text;
+  Recorder recorder([&text](std::string_view line) { text += line; });
+  write(recorder);
+  return text;
+}
+
+TEST(Recording, WhatIsWrittenReadsBackTheSame) {
+  StoredFile scores;
+  scores.status = StoredFile::Status::kRead;
+  scores.bytes = std::string("5,\"A\xff\0B\"\r\n", 11);
+  const std::vector<TakenKey> keys = {{3, 0, 10, "\r"}, {9, 17, 2'000'000'000, keys::kLeft}, {9, 40, 2'100'000'000, " "}};
+  const std::string text = recorded([&](Recorder& r) {
+    r.seed(18446744073709551615ull);
+    r.file("HIGHSCOR", scores);
+    for (const TakenKey& k : keys) r.took(k);
+    r.end();
+  });
+  Recording out;
+  std::string error;
+  ASSERT_TRUE(parse_recording(text, out, error)) << error << "\n" << text;
+  EXPECT_EQ(out.seed, 18446744073709551615ull);
+  ASSERT_EQ(out.files.count("HIGHSCOR"), 1u);
+  EXPECT_EQ(out.files["HIGHSCOR"].bytes, scores.bytes);
+  EXPECT_EQ(out.keys, keys);
+  EXPECT_TRUE(out.ended);
+
+  // Cut anywhere, it still reads up to the last whole line.
+  const std::string cut = text.substr(0, text.find("key 9 40"));
+  ASSERT_TRUE(parse_recording(cut + "key 9 4", out, error)) << error;
+  EXPECT_EQ(out.keys.size(), 2u);
+  EXPECT_FALSE(out.ended);
+}
+
+TEST(Recording, DamagedOrForeignTextIsRefusedWithOneLine) {
+  const std::string head = "VIRXANEL recording 1\nseed 7\n";
+  const struct {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"", "not a VIRXANEL recording"},
+      {"P6\n720 400\n255\n", "not a VIRXANEL recording"},
+      {"VIRXANEL recording 2\nseed 7\n", "line 1: version 2 is not 1"},
+      {"VIRXANEL recording x\n", "line 1: no version"},
+      {"VIRXANEL recording 1\nkey 1 0 0 0d\n", "no seed"},
+      {head + "key 1 0 0 zz\n", "line 3: a bad key record"},
+      {head + "key 1 0 0 000102\n", "line 3: a bad key record"},
+      {head + "key 5 0 0 0d\nkey 4 0 0 0d\n", "line 4: keys out of order"},
+      {head + "end\nkey 5 0 0 0d\n", "line 4: records after the end"},
+      {head + "file 4849 read 3\n", "line 3: bad file bytes"},
+      {head + "seed 8\n", "line 3: a bad seed"},
+      {head + "move 1 2\n", "line 3: an unknown record"},
+  };
+  for (const auto& c : cases) {
+    Recording out;
+    std::string error;
+    EXPECT_FALSE(parse_recording(c.text, out, error)) << c.text;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+// The keys of a whole session: through the title and the options, a few
+// moves while the pieces fall, then Escape, a name and no second game.
+void script_session(TestMachine& m) {
+  m.when_waiting("x");  // the instructions page
+  m.when_shown("Skill level (1-7)", "2");
+  m.type("\r4\rn\r");
+  for (std::int64_t t = 100; t < 1000; t += 37) m.at_tick(t, t % 3 == 0 ? keys::kLeft : t % 3 == 1 ? keys::kUp : " ");
+  m.at_tick(1200, keys::kEscape);
+  m.when_shown("ENTER NAME (8 LETTERS)", "Z");
+  m.type("OE\r");
+  m.when_waiting("n");
+}
+
+struct Ending {
+  std::vector<std::string> rows;
+  std::int32_t score = 0;
+  HighScoreTable table;
+};
+
+Ending ending(const Console& con, const Game& game) {
+  Ending out;
+  for (int r = 1; r <= Screen::kRows; ++r) out.rows.push_back(con.screen().row_text(r));
+  out.score = game.state.score;
+  out.table = game.high_scores;
+  return out;
+}
+
+TEST(Recording, AReplayEndsOnTheSameScreenAndScoreAndWritesNothing) {
+  std::string text;
+  Ending original;
+  TestMachine played(4242);
+  played.real_files = false;
+  {
+    Recorder recorder([&text](std::string_view line) { text += line; });
+    RecordingMachine machine(played, recorder);
+    Console con(machine);
+    con.set_journal(&recorder);
+    Game game(con);
+    script_session(played);
+    run_program(game);
+    recorder.end();
+    original = ending(con, game);
+    ASSERT_GT(original.score, 0);
+    ASSERT_EQ(original.table.rank(1).name, "ZOE");
+  }
+
+  Recording recording;
+  std::string error;
+  ASSERT_TRUE(parse_recording(text, recording, error)) << error;
+  EXPECT_LT(text.size(), 4000u) << "a recording stays small";
+
+  TestMachine shown(1);  // another seed and no keys: everything comes from the recording
+  shown.real_files = false;
+  ReplayMachine machine(shown, recording);
+  Console con(machine);
+  con.replay(recording.keys);
+  Game game(con);
+  run_program(game);
+  EXPECT_TRUE(con.replay_done());
+  const Ending replayed = ending(con, game);
+  EXPECT_EQ(replayed.rows, original.rows);
+  EXPECT_EQ(replayed.score, original.score);
+  EXPECT_EQ(replayed.table, original.table);
+  EXPECT_EQ(shown.replacements(), 0) << "a replay never writes the real file";
+  // Once its keys are spent, it waits on its last screen for a real key.
+  EXPECT_THROW(con.wait_key(), TestMachine::Stalled);
+}
+
+TEST(Recording, AKeyDuringAReplayStopsIt) {
+  Recording recording;
+  recording.seed = 3;
+  recording.has_seed = true;
+  TestMachine shown(1);
+  shown.real_files = false;
+  shown.at_tick(30, "x");  // the viewer presses a key during the title
+  ReplayMachine machine(shown, recording);
+  Console con(machine);
+  con.replay({});
+  Game game(con);
+  EXPECT_THROW(run_program(game), ReplayStopped);
+  EXPECT_EQ(shown.replacements(), 0);
+}
+
+}  // namespace
+}  // namespace vx
