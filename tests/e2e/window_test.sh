@@ -3,8 +3,9 @@
 # instructions page and the answered options screen pixel for pixel as the
 # renderer draws them, a piece moved and dropped with real key events,
 # Escape, a name typed as text (with a letter outside ASCII), "N", the exit
-# status and the high-score file; then a window closed mid-game ends the
-# program at once with status 129.
+# status and the high-score file; then, started with no terminal, the game
+# opens the window by itself, and closing it ends the program at once with
+# status 129.
 # Usage: window_test.sh BUILD_DIR
 source "$(dirname "$0")/window_lib.sh"
 
@@ -78,10 +79,12 @@ status="$(win_wait_exit 10)" || win_fail "the program did not end"
 # The name in code page 437: ë is 0x89.
 grep -q "\"Zo$(printf '\x89') W\"" "$WIN_DIR/run/HIGHSCOR" || win_fail "the name was not saved: $(od -c "$WIN_DIR/run/HIGHSCOR" | head -3)"
 
-# Closing the window in the middle of a game ends the program at once, with
-# the status of a hang-up, and leaves the high-score file as it was.
+# Started with no terminal where a display is, as a desktop launcher starts
+# it, the game opens its window by itself. Closing the window then ends the
+# program at once, with the status of a hang-up, and leaves the high-score
+# file as it was.
 cp "$WIN_DIR/run/HIGHSCOR" "$P/HIGHSCOR.before"
-win_run "$BIN" --window
+win_run "$BIN"
 win_wait instructions 30 || win_fail "no instructions the second time"
 win_close
 status="$(win_wait_exit 5)" || win_fail "closing the window did not end the program"
