@@ -11,6 +11,7 @@
 #include "console/posix/posix_files.h"
 #include "console/render/renderer.h"
 #include "console/sdl/sdl_audio.h"
+#include "console/window/window_blit.h"
 #include "console/window/window_keys.h"
 #include "console/window/window_layout.h"
 #include "console/window/window_pacing.h"
@@ -65,8 +66,10 @@ class SdlWindow final : public WindowMachine {
     // Ctrl-C and a kill end the program as they always do; SDL would turn
     // them into a request to close the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Whole-number scales of square pixels: no smoothing anywhere.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // The window's pixels go straight to the display server (X11's shared
+    // memory images): SDL would otherwise stand an OpenGL texture between,
+    // which costs more than the few cells a move changes.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(error, "cannot open a window: ");
     video_ = true;
 
@@ -78,14 +81,11 @@ class SdlWindow final : public WindowMachine {
                                SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) return fail(error, "cannot open a window: ");
     SDL_SetWindowMinimumSize(window_, window::kPictureWidth, window::kPictureHeight);
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) return fail(error, "cannot draw in a window: ");
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                 render::kFrameWidth, render::kFrameHeight);
-    if (texture_ == nullptr) return fail(error, "cannot draw in a window: ");
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    // The window's own pixels, written by us: whole-number scales of square
+    // pixels, nothing smoothed, and only the parts that changed sent on.
+    if (SDL_GetWindowSurface(window_) == nullptr) return fail(error, "cannot draw in a window: ");
     pixels_.resize(render::kFrameBytes);
+    shown_.resize(render::kFrameBytes);
     SDL_StartTextInput();
 
     if (const char* path = std::getenv("VX_WINDOW_LATENCY_LOG"); path != nullptr && *path != '\0')
@@ -107,11 +107,9 @@ class SdlWindow final : public WindowMachine {
       latency_log_ = nullptr;
     }
     open_ = false;
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (staging_ != nullptr) SDL_FreeSurface(staging_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
+    staging_ = nullptr;
     window_ = nullptr;
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_ = false;
@@ -204,20 +202,56 @@ class SdlWindow final : public WindowMachine {
 
   void draw(const Screen& screen, render::BlinkPhase phase) {
     render::render_frame(screen, cursor_of(screen), phase, pixels_);
-    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), render::kFrameWidth * 4);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    int width = 0;
-    int height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const window::Rect place = window::picture_rect(width, height);
-    const SDL_Rect target{place.x, place.y, place.w, place.h};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-    SDL_RenderPresent(renderer_);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface != nullptr) {
+      // Pixels of another depth than 32 bits go through a surface of ours.
+      SDL_Surface* canvas = surface;
+      if (surface->format->BytesPerPixel != 4) {
+        if (staging_ == nullptr || staging_->w != surface->w || staging_->h != surface->h) {
+          if (staging_ != nullptr) SDL_FreeSurface(staging_);
+          staging_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+        }
+        canvas = staging_;
+      }
+      if (canvas != nullptr) paint(surface, canvas);
+    }
+    std::swap(shown_, pixels_);
     redraw_ = false;
     if (latency_log_ != nullptr) {
       std::fprintf(latency_log_, "present %lld\n", static_cast<long long>(monotonic_ns()));
       std::fflush(latency_log_);
+    }
+  }
+
+  // Puts the new frame (pixels_) on `canvas`: all of it after the window
+  // lost its picture, else only what differs from the frame shown (shown_).
+  void paint(SDL_Surface* surface, SDL_Surface* canvas) {
+    const window::Rect place = window::picture_rect(canvas->w, canvas->h);
+    std::vector<window::Rect> areas;
+    if (redraw_) {
+      SDL_FillRect(canvas, nullptr, SDL_MapRGB(canvas->format, 0, 0, 0));
+      areas.push_back({0, 0, window::kPictureWidth, window::kPictureHeight});
+    } else {
+      areas = window::changed_areas(shown_, pixels_);
+    }
+    if (areas.empty()) return;
+    if (SDL_MUSTLOCK(canvas) && SDL_LockSurface(canvas) != 0) return;
+    const SDL_PixelFormat& format = *canvas->format;
+    const window::Target target{static_cast<std::uint32_t*>(canvas->pixels), canvas->w, canvas->h, canvas->pitch / 4,
+                                {format.Rshift, format.Gshift, format.Bshift, format.Amask}};
+    std::vector<SDL_Rect> rects;
+    for (const window::Rect& area : areas) {
+      window::blit_scaled(pixels_, area, place, target);
+      const window::Rect out = window::target_area(area, place, canvas->w, canvas->h);
+      if (out.w > 0) rects.push_back({out.x, out.y, out.w, out.h});
+    }
+    if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);
+    if (canvas != surface)
+      for (SDL_Rect& r : rects) SDL_BlitSurface(canvas, &r, surface, &r);
+    if (redraw_) {
+      SDL_UpdateWindowSurface(window_);
+    } else if (!rects.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     }
   }
 
@@ -282,9 +316,9 @@ class SdlWindow final : public WindowMachine {
   bool open_ = false;
   bool video_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  std::vector<std::uint8_t> pixels_;
+  SDL_Surface* staging_ = nullptr;
+  std::vector<std::uint8_t> pixels_;  // the frame being drawn
+  std::vector<std::uint8_t> shown_;   // the frame on view
   window::PresentPacer pacer_;
   bool redraw_ = true;
   bool full_screen_ = false;
