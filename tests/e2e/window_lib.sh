@@ -21,17 +21,9 @@ win_start_display() {
   # The tests listen to nothing: a silent audio driver keeps them quiet.
   export SDL_AUDIODRIVER=dummy
   # The leak checker of a sanitizer build looks at the game's memory, not at
-  # what the system's libraries keep until the end: D-Bus's connection and
-  # the OpenGL stack, which SDL loads and unloads again (loaded here from the
-  # start, so that their allocations can be told by their library's name).
-  local gl=(libGL.so.1 libGLX_mesa.so.0 /usr/lib/*/dri/swrast_dri.so) found=() l
-  for l in "${gl[@]}"; do
-    case "$l" in /*) [ -e "$l" ] && found+=("$l") ;; *) ldconfig -p | grep -q "$l" && found+=("$l") ;; esac
-  done
-  printf 'leak:%s\n' libdbus-1.so libGL.so libGLX_mesa.so swrast_dri.so libLLVM >"$WIN_DIR/lsan.supp"
+  # the D-Bus connection that the system's libraries keep until the end.
+  printf 'leak:%s\n' libdbus-1.so >"$WIN_DIR/lsan.supp"
   export LSAN_OPTIONS="suppressions=$WIN_DIR/lsan.supp"
-  export ASAN_OPTIONS="verify_asan_link_order=0"
-  [ ${#found[@]} -eq 0 ] || export WIN_PRELOAD="${found[*]}"
 }
 
 # Start a command in $WIN_DIR/run with no terminal; its exit status goes to
@@ -40,7 +32,7 @@ win_run() {
   mkdir -p "$WIN_DIR/run"
   rm -f "$WIN_DIR/status" "$WIN_DIR/pid"
   (cd "$WIN_DIR/run" && {
-    LD_PRELOAD="${WIN_PRELOAD:-}" "$@" </dev/null >"$WIN_DIR/out.log" 2>&1 &
+    "$@" </dev/null >"$WIN_DIR/out.log" 2>&1 &
     echo $! >"$WIN_DIR/pid"
     wait $! && echo 0 >"$WIN_DIR/status" || echo $? >"$WIN_DIR/status"
   }) &
