@@ -3,7 +3,10 @@
 # the share of a core the program takes while a level-1 piece falls
 # untouched, and the time from SDL's key event to the frame presented after
 # it, which the program logs itself (VX_WINDOW_LATENCY_LOG).
-# Usage: window_bench.sh PROGRAM [SECONDS]
+# The sound goes to SDL's silent driver, whose thread takes most of what the
+# program spends while the piece falls.
+# Usage: window_bench.sh PROGRAM [SECONDS]   (BENCH_SHOT=FILE.png keeps a
+# screenshot of the falling piece)
 source "$(dirname "$0")/../tests/e2e/window_lib.sh"
 
 BIN="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -50,9 +53,7 @@ hz="$(getconf CLK_TCK)"
 t0="$(date +%s%N)"
 c0="$(cpu_ticks)"
 p0="$(presents)"
-[ -z "${BENCH_THREADS:-}" ] || for t in /proc/$WIN_PID/task/*; do echo "$(cat $t/comm) $(awk '{print $14+$15}' $t/stat)"; done >"$BENCH_THREADS.0"
 sleep "$SECONDS_IDLE"
-[ -z "${BENCH_THREADS:-}" ] || for t in /proc/$WIN_PID/task/*; do echo "$(cat $t/comm) $(awk '{print $14+$15}' $t/stat)"; done >"$BENCH_THREADS.1"
 c1="$(cpu_ticks)"
 [ -z "${BENCH_SHOT:-}" ] || win_shot "$BENCH_SHOT"
 t1="$(date +%s%N)"
@@ -88,5 +89,4 @@ else
 fi
 
 win_close
-[ -z "${BENCH_LOG:-}" ] || cp "$LOG" "$BENCH_LOG"
 win_wait_exit 5 >/dev/null || true
