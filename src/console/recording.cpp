@@ -152,7 +152,10 @@ void Recorder::file(const std::string& name, const StoredFile& file) {
     case StoredFile::Status::kFailed: line += "failed"; break;
     case StoredFile::Status::kRead:
       line += "read";
-      if (!file.bytes.empty()) line += " " + to_hex(file.bytes);
+      if (!file.bytes.empty()) {
+        line += ' ';
+        line += to_hex(file.bytes);
+      }
       break;
   }
   sink_(line + "\n");

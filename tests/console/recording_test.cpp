@@ -80,8 +80,9 @@ TEST(Recording, DamagedOrForeignTextIsRefusedWithOneLine) {
 // The keys of a whole session: through the title and the options, a few
 // moves while the pieces fall, then Escape, a name and no second game.
 void script_session(TestMachine& m) {
-  m.when_waiting("x");  // the instructions page
-  m.when_shown("Skill level (1-7)", "2");
+  // The key that ends the instructions page stays pending and is the first
+  // one typed for the skill level.
+  m.when_waiting("2");
   m.type("\r4\rn\r");
   for (std::int64_t t = 100; t < 1000; t += 37) m.at_tick(t, t % 3 == 0 ? keys::kLeft : t % 3 == 1 ? keys::kUp : " ");
   m.at_tick(1200, keys::kEscape);
@@ -119,6 +120,8 @@ TEST(Recording, AReplayEndsOnTheSameScreenAndScoreAndWritesNothing) {
     run_program(game);
     recorder.end();
     original = ending(con, game);
+    ASSERT_EQ(game.settings.level, 2);
+    ASSERT_EQ(game.settings.junk_rows, 4);
     ASSERT_GT(original.score, 0);
     ASSERT_EQ(original.table.rank(1).name, "ZOE");
   }

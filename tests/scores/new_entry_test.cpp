@@ -9,14 +9,10 @@
 #include "scores/high_score_format.h"
 #include "scores/high_score_rank.h"
 #include "scores/table_display.h"
-#include "temp_folder.h"
 #include "test_console.h"
 
 namespace vx {
 namespace {
-
-using testing::read_bytes;
-using testing::TempFolder;
 
 HighScoreTable table_of(const std::vector<std::int32_t>& scores) {
   HighScoreTable table;
@@ -131,11 +127,11 @@ TEST(DrawHighScoreTable, DrawsEveryRankAtItsRowsColumnsAndColours) {
 }
 
 struct NewEntry : ::testing::Test {
-  TempFolder dir;
   TestConsole con;
   Game game{con};
+  // What the in-memory storage holds under the high-score name.
+  std::string stored() { return con.files[game.high_score_path]; }
   NewEntry() {
-    game.high_score_path = dir.file("HIGHSCOR");
     game.high_scores = table_of({500, 400, 300, 300, 200, 100, 90, 80, 70, 60});
     con.clear_screen();
   }
@@ -160,8 +156,8 @@ TEST_F(NewEntry, KeysBeforeThePromptAreDiscardedAndTheNameIsCutToEight) {
   EXPECT_EQ(game.high_scores.rank(3), (HighScoreEntry{300, "ABCDEFGH"}));
   EXPECT_EQ(scores_of(game.high_scores), (std::vector<std::int32_t>{500, 400, 300, 300, 300, 200, 100, 90, 80, 70}));
   expect_table(con, game.high_scores);
-  EXPECT_EQ(read_bytes(game.high_score_path), format_high_scores(game.high_scores));
-  EXPECT_EQ(read_bytes(game.high_score_path).substr(18, 18), "300,\"ABCDEFGH\"\r\n30");
+  EXPECT_EQ(stored(), format_high_scores(game.high_scores));
+  EXPECT_EQ(stored().substr(18, 18), "300,\"ABCDEFGH\"\r\n30");
   EXPECT_EQ(game.high_score_problem, "");
 }
 
@@ -172,7 +168,7 @@ TEST_F(NewEntry, EnterAloneStoresAnEmptyName) {
   EXPECT_EQ(game.high_scores.rank(1), (HighScoreEntry{1000, ""}));
   expect_table(con, game.high_scores);
   EXPECT_EQ(con.text_at(6, 1, 20), " 1000               ");
-  EXPECT_EQ(read_bytes(game.high_score_path).substr(0, 9), "1000,\"\"\r\n");
+  EXPECT_EQ(stored().substr(0, 9), "1000,\"\"\r\n");
 }
 
 TEST_F(NewEntry, ANameTypedWithDoubleQuotesIsStoredSoItLoadsBack) {
@@ -181,7 +177,7 @@ TEST_F(NewEntry, ANameTypedWithDoubleQuotesIsStoredSoItLoadsBack) {
   enter_new_high_score(game);
   EXPECT_EQ(game.high_scores.rank(10), (HighScoreEntry{65, "ABC"}));
   int readable = 0;
-  EXPECT_EQ(parse_high_scores(read_bytes(game.high_score_path), readable), game.high_scores);
+  EXPECT_EQ(parse_high_scores(stored(), readable), game.high_scores);
   EXPECT_EQ(readable, 10);
 }
 
@@ -191,10 +187,11 @@ TEST_F(NewEntry, AScoreThatDoesNotBeatTheTenthChangesNothing) {
   enter_new_high_score(game);  // no key is scripted: asking would stall
   EXPECT_EQ(game.high_scores, before);
   EXPECT_FALSE(con.shows("ENTER NAME"));
+  EXPECT_EQ(con.replacements(), 0);
 }
 
 TEST_F(NewEntry, ASaveThatFailsKeepsTheNewEntryAndTellsOnce) {
-  game.high_score_path = dir.file("missing/HIGHSCOR");
+  con.fail_storage(TestMachine::StorageFault::kMissingFolder);
   game.state.score = 700;
   for (char c : std::string("AL\r")) con.when_shown("ENTER NAME (8 LETTERS)", std::string(1, c));
   enter_new_high_score(game);
@@ -202,6 +199,7 @@ TEST_F(NewEntry, ASaveThatFailsKeepsTheNewEntryAndTellsOnce) {
   expect_table(con, game.high_scores);
   EXPECT_EQ(game.high_score_problem,
             "could not save high scores to " + game.high_score_path + ": No such file or directory");
+  EXPECT_TRUE(con.files.empty());
 }
 
 }  // namespace

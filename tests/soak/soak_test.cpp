@@ -6,7 +6,11 @@
 // must always load as a whole table, best first.
 //
 // VX_SOAK_GAMES sets the number of games (200 by default; `make soak` plays
-// 10,000). A failure names the seed of its game, which replays it exactly.
+// 10,000). A failure names the seed of its game, and writes the game's
+// recording beside the tests (soak-failure-<seed>.vxr), which
+// `virxanel --replay FILE` shows again exactly. So that it does, each game
+// runs the whole program, and the checks at each poll only look: a key
+// query there would be a wait of the door that the replay has not.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "pieces/load_shapes.h"
+#include "console/recording.h"
 #include "game/game.h"
 #include "app/main_loop.h"
 #include "game/board.h"
@@ -164,9 +168,23 @@ void play_one(std::uint64_t seed, const fs::path& dir, Tally& tally) {
   SoakConsole con(seed);
   Game game(con);
   game.high_score_path = (dir / "HIGHSCOR").string();
-  load_high_scores(game);
-  load_shapes(game.shapes);
+  con.real_files = true;  // the games share one file on disk
   con.record_tones(false);
+  // The recording: the seed the program seeds with, the high scores that
+  // earlier games left, and every key the door takes.
+  std::string recording;
+  Recorder recorder([&recording](std::string_view line) { recording += line; });
+  recorder.seed(seed);
+  StoredFile start_scores;
+  if (std::ifstream in(dir / "HIGHSCOR", std::ios::binary); in) {
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    start_scores.status = StoredFile::Status::kRead;
+    start_scores.bytes = bytes.str();
+  }
+  recorder.file("HIGHSCOR", start_scores);
+  con.set_journal(&recorder);
+  const bool clean_so_far = tally.first_problem.empty();
   // Several hours of virtual play: a game that never ends is a hang.
   con.stop_at_tick(18LL * 3600 * 3);
 
@@ -192,7 +210,7 @@ void play_one(std::uint64_t seed, const fs::path& dir, Tally& tally) {
   };
   con.on_poll = [&](SoakConsole& c) {
     const bool in_well = c.cell(1, 29).ch == 0xC9 && c.cell(12, 36).ch != 'G' && c.text_at(18, 1, 10) != "ENTER NAME";
-    if (!in_well || c.key_waiting()) return;
+    if (!in_well) return;
     // A new piece (or a score) means the last one landed.
     if (game.state.score != last_score || game.state.piece_row < last_row) {
       if (last_score >= 0) ++tally.landings;
@@ -222,10 +240,14 @@ void play_one(std::uint64_t seed, const fs::path& dir, Tally& tally) {
     }
   };
 
-  con.type(options_answers(rng));
+  // The key that leaves the instructions page is the first of the answers.
+  const std::string answers = options_answers(rng);
+  con.when_waiting(answers.substr(0, 1));
+  con.type(answers.substr(1));
   con.when_waiting("n");
   try {
-    run_main_loop(game);
+    run_program(game);
+    recorder.end();
   } catch (const TestConsole::TimeLimit&) {
     problem("the game did not end within three hours of virtual play");
   }
@@ -234,6 +256,13 @@ void play_one(std::uint64_t seed, const fs::path& dir, Tally& tally) {
   if (!con.script_done()) problem("the game ended before PLAY AGAIN was answered");
   const std::string f = file_problem(dir / "HIGHSCOR");
   if (!f.empty()) problem(f + (game.high_score_problem.empty() ? "" : " (" + game.high_score_problem + ")"));
+  if (clean_so_far && !tally.first_problem.empty()) {
+    const fs::path file = fs::absolute("soak-failure-" + std::to_string(seed) + ".vxr");
+    std::ofstream out(file, std::ios::binary);
+    out << recording;
+    tally.first_problem += out.flush() ? "\nrecorded in " + file.string() + " (virxanel --replay " + file.string() + ")"
+                                       : "\ncannot write the recording " + file.string();
+  }
 }
 
 TEST(Soak, RandomGamesKeepTheWellAndTheHighScoresSound) {

@@ -151,12 +151,9 @@ void TestMachine::hold(const Screen& screen) {
 StoredFile TestMachine::read_file(const std::string& name) {
   if (real_files) return posix::read_file(name);
   StoredFile out;
-  if (fault_ == StorageFault::kMissingFolder) {
-    out.reason = "No such file or directory";
-    return out;
-  }
   const auto it = files.find(name);
-  if (it == files.end()) {
+  // A file in a folder that is not there is missing, as on a disk.
+  if (it == files.end() || fault_ == StorageFault::kMissingFolder) {
     out.status = StoredFile::Status::kMissing;
     return out;
   }
@@ -195,8 +192,13 @@ std::string TestMachine::screen_dump() const {
   std::string out;
   if (watched_ == nullptr) return out;
   for (int r = 1; r <= Screen::kRows; ++r) {
-    std::string line = cp437_to_utf8(watched_->row_text(r));
-    out += (r < 10 ? " " : "") + std::to_string(r) + "|" + line + "|\n";
+    // Appended piece by piece: GCC 12 at -O2 mistakes the chain of
+    // temporaries here for an overlapping copy (-Wrestrict).
+    if (r < 10) out += ' ';
+    out += std::to_string(r);
+    out += '|';
+    out += cp437_to_utf8(watched_->row_text(r));
+    out += "|\n";
   }
   return out;
 }

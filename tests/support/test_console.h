@@ -41,14 +41,16 @@ class TestMachine : public Machine {
     using std::runtime_error::runtime_error;
   };
 
-  // How the in-memory storage fails the next time it is asked.
+  // How the in-memory storage fails, from fail_storage() on until it is
+  // given kNone again.
   enum class StorageFault {
     kNone,
     kFullDisk,       // writing the new file runs out of space
     kShortWrite,     // the write stops part-way and reports an error
     kRefusedRename,  // the new file cannot be put in place
-    kMissingFolder,  // the folder is not there: nothing can be read or made
-    kUnreadable,     // the file exists but cannot be read
+    kMissingFolder,  // the folder is not there: every file is missing, none can be made
+    kUnreadable,     // a file that exists cannot be read, nor replaced (a directory,
+                     // a pipe, no permission); a missing one can be made
   };
 
   explicit TestMachine(std::uint64_t seed = 1) : seed_(seed) {}
@@ -81,8 +83,8 @@ class TestMachine : public Machine {
 
   // --- the in-memory storage ---
   std::map<std::string, std::string> files;  // name -> bytes
-  // Use the real file system instead (for tests of files on disk).
-  bool real_files = true;
+  // Use the real file system instead, for the few tests that want the disk.
+  bool real_files = false;
   void fail_storage(StorageFault fault) { fault_ = fault; }
   // Times a file was replaced (successfully) since the start.
   int replacements() const { return replacements_; }

@@ -115,13 +115,18 @@ bool may_replace(const std::string& path, struct stat& info, bool& regular, std:
 }
 
 // Gives the new file the old one's permission bits and, where the player
-// may set it, its group. Failing that the new file keeps its own mode and
+// may set it, its group. The group the new file was given is the player's
+// or, in a folder with the set-group-id bit, the folder's: either may differ
+// from the old file's. Failing that the new file keeps its own mode and
 // group: the scores are safe either way, so nothing is reported.
 void keep_mode(int fd, const struct stat& old) {
-  ::fchmod(fd, old.st_mode & 0777);
-  if (old.st_gid != ::getegid()) {
-    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) ::fchmod(fd, old.st_mode & 0777);
+  struct stat now {};
+  if (::fstat(fd, &now) == 0 && now.st_gid != old.st_gid &&
+      ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Not a group of the player's: the new file keeps the one it has.
   }
+  // After the group, which may clear bits as it changes.
+  ::fchmod(fd, old.st_mode & 0777);
 }
 
 // Writes the whole of `bytes` to `fd` and flushes it to disk.
@@ -213,10 +218,11 @@ bool replace_file(const std::string& path, std::string_view bytes, std::string& 
     // No new file can be made beside it: a file the player may write in a
     // folder the player may not. Rewrite it where it stands rather than
     // lose the new scores.
-    int in_place_error = 0;
-    if (regular && (error == EACCES || error == EPERM || error == EROFS) &&
-        rewrite_in_place(path, bytes, in_place_error))
-      return true;
+    if (regular && (error == EACCES || error == EPERM || error == EROFS)) {
+      int in_place_error = 0;
+      if (rewrite_in_place(path, bytes, in_place_error)) return true;
+      error = in_place_error;  // why the file itself could not be written
+    }
     reason = error_text(error);
     return false;
   }

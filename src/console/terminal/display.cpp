@@ -16,6 +16,9 @@
 
 #include <curses.h>
 #include <term.h>
+// term.h names every capability as a macro; this one would hide
+// Screen::cursor_visible(). The capabilities are read by name here.
+#undef cursor_visible
 
 #include "console/terminal/keymap.h"
 
@@ -161,18 +164,18 @@ bool TerminalDisplay::open(std::string& error) {
   nodelay(input_, TRUE);
   meta(input_, TRUE);
 
-  if (has_colors()) {
+  // Curses draws nothing itself, so its colour pairs are never used; the
+  // colours are only started (which may send the terminal's colour reset)
+  // when the palette's are wanted.
+  const ColorSource source = color_source(std::getenv("NO_COLOR"), std::getenv("COLORTERM"));
+  depth_ = ColorDepth::kNone;
+  if (source == ColorSource::kDirect) {
+    depth_ = ColorDepth::k16;
+  } else if (source == ColorSource::kPalette && has_colors()) {
     start_color();
     depth_ = color_depth(true, COLORS, COLOR_PAIRS);
-  } else {
-    depth_ = ColorDepth::kNone;
   }
   const int n = palette_size(depth_);
-  for (int bg = 0; bg < n; ++bg) {
-    for (int fg = 0; fg < n; ++fg) {
-      if (fg != bg) init_pair(pair_number(fg, bg, n), kCursesColor[fg], kCursesColor[bg]);
-    }
-  }
 
   strings_ = PaintStrings{};
   strings_.sgr0 = capability("sgr0");
@@ -180,7 +183,9 @@ bool TerminalDisplay::open(std::string& error) {
   strings_.blink = capability("blink");
   strings_.reverse = capability("rev");
   strings_.palette = n;
-  {
+  if (source == ColorSource::kDirect) {
+    use_direct_colors(strings_);
+  } else {
     // Terminals without setaf/setab number their colours like text mode,
     // the inverse of the curses numbering.
     char* setaf = raw_capability("setaf");
@@ -198,7 +203,10 @@ bool TerminalDisplay::open(std::string& error) {
     char* cup = raw_capability("cup");
     strings_.move = [cup](int line, int col) { return with_params(cup, line, col); };
   }
-  begin_bytes_ = capability("smcup") + capability("civis");
+  hide_cursor_ = capability("civis");
+  show_cursor_ = capability("cnorm");
+  if (show_cursor_.empty()) show_cursor_ = capability("cvvis");
+  begin_bytes_ = capability("smcup") + hide_cursor_;
   clear_bytes_ = capability("clear");
   // With automatic margins but no deferred wrap, writing the last cell of
   // the last line would scroll the screen: that one cell stays blank.
@@ -247,6 +255,8 @@ bool TerminalDisplay::open(std::string& error) {
 void TerminalDisplay::close() {
   if (screen_ == nullptr) return;
   set_term(screen_);
+  // Curses does not know the colours and attributes we left on.
+  send(strings_.sgr0);
   if (input_ != nullptr) delwin(input_);
   input_ = nullptr;
   endwin();
@@ -255,7 +265,9 @@ void TerminalDisplay::close() {
 }
 
 void TerminalDisplay::suspend() {
-  if (screen_ != nullptr) endwin();
+  if (screen_ == nullptr) return;
+  send(strings_.sgr0);
+  endwin();
 }
 
 void TerminalDisplay::resume() {
@@ -288,6 +300,7 @@ void TerminalDisplay::begin_whole(std::string& out) {
   out += strings_.sgr0;
   out += clear_bytes_;
   painter_.forget(cols_);
+  cursor_shown_ = false;
 }
 
 void TerminalDisplay::present(const Screen& screen) {
@@ -307,6 +320,19 @@ void TerminalDisplay::present(const Screen& screen) {
     if (skip_last_cell_ && line == last_line && column == last_col) return;
     painter_.paint(out_, strings_, line, column, style_for(look, depth_), glyph_bytes_[look.ch]);
   });
+  // The cursor last, where the typing goes on; the cells drawn above may
+  // have moved it.
+  const std::optional<Place> cursor =
+      screen.cursor_visible()
+          ? place_on_terminal(layout_, screen.cursor_row(), screen.cursor_col())
+          : std::nullopt;
+  if (cursor) {
+    painter_.move_to(out_, strings_, cursor->line, cursor->col);
+    if (!cursor_shown_) out_ += show_cursor_;
+  } else if (cursor_shown_) {
+    out_ += hide_cursor_;
+  }
+  cursor_shown_ = cursor.has_value();
   if (!out_.empty()) send(out_);
 }
 

@@ -52,7 +52,9 @@ class TerminalDisplay {
   // Something must be drawn even if the screen model did not change.
   bool needs_redraw() const { return !frame_.valid() || message_pending_; }
 
-  // Sends what changed on `screen` (or the size message) to the terminal.
+  // Sends what changed on `screen` (or the size message) to the terminal,
+  // and shows the cursor at the screen's cursor position while the screen
+  // says so, hidden otherwise.
   void present(const Screen& screen);
 
   // Reads every key that has arrived into `keys`, as key strings; with
@@ -77,6 +79,9 @@ class TerminalDisplay {
   PaintStrings strings_;
   CellPainter painter_;
   std::string begin_bytes_;  // smcup, civis
+  std::string show_cursor_;  // cnorm (or cvvis)
+  std::string hide_cursor_;  // civis
+  bool cursor_shown_ = false;  // what the terminal shows, not the screen model
   std::string clear_bytes_;
   bool skip_last_cell_ = false;  // writing the bottom-right cell would scroll
   std::string out_;

@@ -2,6 +2,7 @@
 // Where the 80x25 screen sits in a terminal of any size, and what a terminal
 // too small for it shows instead. Pure, tested without a terminal.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,20 @@ inline Layout layout_for(int lines, int cols) {
   if (lines < kMinLines || cols < kMinCols) return Layout{};
   const int rows = lines >= 25 ? 25 : 24;
   return Layout{true, (lines - rows) / 2, (cols - kMinCols) / 2, rows};
+}
+
+// A 0-based terminal position.
+struct Place {
+  int line = 0;
+  int col = 0;
+  friend bool operator==(const Place&, const Place&) = default;
+};
+
+// Where screen row `row`, column `col` (1-based) is on the terminal; nothing
+// where the layout does not show it.
+inline std::optional<Place> place_on_terminal(const Layout& layout, int row, int col) {
+  if (!layout.fits || row < 1 || row > layout.rows || col < 1 || col > kMinCols) return std::nullopt;
+  return Place{layout.top + row - 1, layout.left + col - 1};
 }
 
 inline std::string size_message(int lines, int cols) {

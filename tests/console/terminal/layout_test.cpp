@@ -17,6 +17,28 @@ TEST(TerminalLayout, CentredShownOn24LinesElseTooSmall) {
   for (const auto& c : cases) EXPECT_EQ(layout_for(c.lines, c.cols), c.layout) << c.lines << "x" << c.cols;
 }
 
+TEST(TerminalLayout, ScreenPositionsMoveWithTheCentringAndRowsNotShownHaveNone) {
+  const struct {
+    Layout layout;
+    int row, col;
+    std::optional<Place> place;
+  } cases[] = {
+      {layout_for(25, 80), 1, 1, Place{0, 0}},
+      {layout_for(25, 80), 12, 20, Place{11, 19}},
+      {layout_for(25, 80), 25, 80, Place{24, 79}},
+      {layout_for(31, 100), 12, 20, Place{14, 29}},  // 3 lines down, 10 columns in
+      {layout_for(24, 80), 24, 5, Place{23, 4}},
+      {layout_for(24, 80), 25, 5, std::nullopt},     // row 25 is not shown on 24 lines
+      {layout_for(20, 60), 1, 1, std::nullopt},      // too small: nothing is shown
+      {layout_for(25, 80), 0, 1, std::nullopt},
+      {layout_for(25, 80), 1, 81, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(place_on_terminal(c.layout, c.row, c.col), c.place)
+        << c.layout.top << "+" << c.layout.left << " " << c.row << "," << c.col;
+  }
+}
+
 TEST(TerminalLayout, SizeMessageNamesBothSizes) {
   EXPECT_EQ(size_message(20, 60), "VIRXANEL needs a terminal of at least 80x24 (this one is 60x20)");
 }

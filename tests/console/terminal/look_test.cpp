@@ -34,6 +34,31 @@ TEST(TerminalColors, DepthFromWhatTheTerminalOffers) {
   }
 }
 
+TEST(TerminalColors, SourceFromTheEnvironment) {
+  const struct {
+    const char* no_color;
+    const char* colorterm;
+    ColorSource source;
+  } cases[] = {
+      {nullptr, nullptr, ColorSource::kPalette},
+      {nullptr, "truecolor", ColorSource::kDirect},
+      {nullptr, "24bit", ColorSource::kDirect},
+      {nullptr, "yes", ColorSource::kPalette},
+      {nullptr, "", ColorSource::kPalette},
+      {nullptr, "TrueColor", ColorSource::kPalette},
+      {nullptr, "truecolour", ColorSource::kPalette},
+      {"1", nullptr, ColorSource::kNone},
+      {"0", nullptr, ColorSource::kNone},  // any value but the empty one
+      {"1", "truecolor", ColorSource::kNone},
+      {"", nullptr, ColorSource::kPalette},
+      {"", "24bit", ColorSource::kDirect},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(color_source(c.no_color, c.colorterm), c.source)
+        << (c.no_color ? c.no_color : "(unset)") << " / " << (c.colorterm ? c.colorterm : "(unset)");
+  }
+}
+
 TEST(TerminalColors, PairsAreDistinctAndWithinTheTerminalsRange) {
   for (const int n : {8, 16}) {
     std::set<short> seen;

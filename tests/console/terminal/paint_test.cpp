@@ -127,5 +127,64 @@ TEST(CellPainter, EightColoursAndNone) {
   }
 }
 
+TEST(CellPainter, DirectColoursAreTheExactTextModeValues) {
+  PaintStrings strings = fake_strings(0);
+  use_direct_colors(strings);
+  EXPECT_EQ(strings.palette, 16);
+  const struct {
+    Cell cell;
+    std::string bytes;
+  } cases[] = {
+      {{'A', 6, 0}, "<0>\033[38;2;170;85;0m\033[48;2;0;0;0mA"},          // brown on black
+      {{'A', 1, 4}, "<0>\033[38;2;0;0;170m\033[48;2;170;0;0mA"},         // blue on red
+      {{'A', 3, 14}, "<0>\033[38;2;0;170;170m\033[48;2;255;255;85mA"},   // cyan on yellow
+      {{'A', 9, 12}, "<0>\033[38;2;85;85;255m\033[48;2;255;85;85mA"},    // light blue on light red
+      {{'A', 11, 5}, "<0>\033[38;2;85;255;255m\033[48;2;170;0;170mA"},   // light cyan on magenta
+      {{'A', 8, 7}, "<0>\033[38;2;85;85;85m\033[48;2;170;170;170mA"},    // dark grey on grey
+      {{'A', 15, 2}, "<0>\033[38;2;255;255;255m\033[48;2;0;170;0mA"},    // white on green
+      {{'A', 0, 10}, "<0>\033[38;2;0;0;0m\033[48;2;85;255;85mA"},        // black on light green
+      {{'A', 13, 0}, "<0>\033[38;2;255;85;255m\033[48;2;0;0;0mA"},       // light magenta
+      {{'A', 22, 1}, "<0><k>\033[38;2;170;85;0m\033[48;2;0;0;170mA"},    // blinking brown
+      {{'A', 31, 0}, "<0><k>\033[38;2;255;255;255m\033[48;2;0;0;0mA"},   // blinking white
+      {{' ', 20, 6}, "<0>\033[38;2;170;170;170m\033[48;2;170;85;0m "},   // a space in brown
+  };
+  for (const auto& c : cases) {
+    CellPainter painter;
+    painter.forget(80);
+    std::string out;
+    painter.paint(out, strings, 0, 0, style_for(c.cell, ColorDepth::k16), "A");
+    // The glyph is always "A" here; a space's bytes come from the cell.
+    if (c.cell.ch == ' ') out.back() = ' ';
+    EXPECT_EQ(out, "<@0,0>" + c.bytes) << int(c.cell.fg) << "/" << int(c.cell.bg);
+  }
+}
+
+TEST(CellPainter, MovesTheCursorOnlyWhereItIsNot) {
+  const PaintStrings strings = fake_strings(16);
+  CellPainter painter;
+  painter.forget(80);
+  std::string out;
+  painter.move_to(out, strings, 3, 10);
+  EXPECT_EQ(out, "<@3,10>") << "nothing known yet";
+  out.clear();
+  painter.move_to(out, strings, 3, 10);
+  EXPECT_EQ(out, "") << "already there";
+  painter.paint(out, strings, 3, 10, colors16(7, 0), "a");
+  EXPECT_EQ(out, "<0><f7><g0>a") << "a cell at the cursor needs no move";
+  out.clear();
+  painter.move_to(out, strings, 3, 11);
+  EXPECT_EQ(out, "") << "writing a cell moved the cursor on";
+  painter.move_to(out, strings, 3, 4);
+  EXPECT_EQ(out, "<@3,4>");
+  out.clear();
+  painter.paint(out, strings, 3, 79, colors16(7, 0), "z");
+  painter.move_to(out, strings, 3, 79);
+  EXPECT_EQ(out, "<@3,79>z<@3,79>") << "after the last column the place is unknown";
+  out.clear();
+  painter.forget(80);
+  painter.move_to(out, strings, 3, 79);
+  EXPECT_EQ(out, "<@3,79>") << "forgotten";
+}
+
 }  // namespace
 }  // namespace vx::term
