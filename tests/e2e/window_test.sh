@@ -16,6 +16,14 @@ TOOL="$BUILD/tests/render_screen_tool"
 [ -x "$TOOL" ] || { echo "FAIL: no tool at $TOOL" >&2; exit 1; }
 WIN_KEEP="$BUILD"
 
+# With no display to open, --window says so on one line and ends with 1.
+set +e
+why="$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$BIN" --window </dev/null 2>&1 >/dev/null)"
+rc=$?
+set -e
+[ "$rc" = 1 ] || { echo "FAIL: --window without a display gave exit status $rc" >&2; exit 1; }
+[ "$(wc -l <<<"$why")" = 1 ] && grep -q "DISPLAY" <<<"$why" || { echo "FAIL: --window without a display: $why" >&2; exit 1; }
+
 # 1600x1000 holds the picture twice over, frame and panels included.
 win_start_display 1600 1000
 WIN_SCALE=2

@@ -44,6 +44,8 @@ int wait_ms(std::int64_t ns) {
   return static_cast<int>(std::clamp<std::int64_t>((ns + 999'999) / 1'000'000, 0, 1000));
 }
 
+bool set(const char* value) { return value != nullptr && *value != '\0'; }
+
 // The exit status of a program whose terminal hung up (128 + SIGHUP).
 constexpr int kClosedStatus = 129;
 
@@ -70,8 +72,20 @@ class SdlWindow final : public WindowMachine {
     // memory images): SDL would otherwise stand an OpenGL texture between,
     // which costs more than the few cells a move changes.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A display is X11's or Wayland's, unless SDL_VIDEODRIVER names another
+    // on purpose: SDL would otherwise settle for one that shows nothing.
+    const bool chosen = set(std::getenv("SDL_VIDEODRIVER"));
+    if (!chosen && !set(std::getenv("DISPLAY")) && !set(std::getenv("WAYLAND_DISPLAY"))) {
+      error = "VIRXANEL cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set";
+      return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(error, "cannot open a window: ");
     video_ = true;
+    const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    if (!chosen && driver != "x11" && driver != "wayland") {
+      SDL_SetError("no X11 or Wayland display can be opened");
+      return fail(error, "cannot open a window: ");
+    }
 
     SDL_Rect usable{0, 0, window::kPictureWidth, window::kPictureHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
