@@ -40,10 +40,12 @@ play:
 	$(build_release)
 	@$(BUILD)/release/virxanel
 
-# The optimised build is made too: the optimiser warns about things that a
-# debug build does not see, and warnings are errors.
-test: deps
-	$(build_release)
+# The optimised build is made too, tests and all: the optimiser warns about
+# things that a debug build does not see, in the tests as in the game, and
+# warnings are errors. The tests run once, from the sanitizer build.
+test: deps web
+	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=ON -DVX_WERROR=ON >/dev/null
+	@cmake --build $(BUILD)/release -j $(JOBS)
 	@cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_WERROR=ON >/dev/null
 	@cmake --build $(BUILD)/test -j $(JOBS)
 	@cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
@@ -79,6 +81,32 @@ deb:
 	@rm -rf $(BUILD)/release/package
 	@cd $(BUILD)/release && cpack -G DEB -B package >/dev/null
 	@for f in $(BUILD)/release/package/*.deb; do mv -f "$$f" $(BUILD)/ && echo "$(BUILD)/$${f##*/}"; done
+
+# The game in a browser tab. `make web` builds $(WEB_OUT)/: index.html,
+# virxanel.js, virxanel.wasm and favicon.svg, all a static web server needs;
+# `make play-web` serves it on http://127.0.0.1:$(WEB_PORT)/. emcc finds the
+# acorn parser of node-acorn only through NODE_PATH. The configure is
+# emcmake's, without its one line of chatter. Building needs only those two
+# packages; the browser that tests the page comes with `make test`'s sets.
+.PHONY: web play-web
+WEB_OUT ?= $(BUILD)/web
+WEB_PORT ?= 8080
+WEB_JOBS ?= 6
+WEB_FILES := index.html virxanel.js virxanel.wasm favicon.svg
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+
+web:
+	@bash scripts/deps.sh build --extra emscripten node-acorn
+	@$(WEB_ENV) cmake -S . -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF -DVX_WERROR=ON \
+	  -DCMAKE_TOOLCHAIN_FILE="$$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" >/dev/null
+	@$(WEB_ENV) cmake --build $(BUILD)/web-build -j $(WEB_JOBS)
+	@rm -rf $(WEB_OUT) && mkdir -p $(WEB_OUT)
+	@cd $(BUILD)/web-build/site && cp $(WEB_FILES) $(abspath $(WEB_OUT))/
+	@echo "Built $(WEB_OUT)/"
+
+play-web: web
+	@echo "VIRXANEL is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
+	@/usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_OUT)
 
 # Benchmarks, soak and fuzzing live in their own makefile.
 -include bench/bench.mk

@@ -1,11 +1,12 @@
 # Benchmarks, soak, fuzzing and kill tests; included by the Makefile.
-#   make bench     figures of the release build, each beside its goal
+#   make bench     figures of the release build and the browser build, each beside its goal
 #   make soak      10,000 random games through TestConsole under the sanitizers
 #   make fuzz      libFuzzer on the high-score reader and the line input rules
 #   make killtest  the kill and bad-environment tests of the real program
 BENCH_PLAY_SECONDS ?= 60
 BENCH_ENGINE_SECONDS ?= 3
 BENCH_WINDOW_SECONDS ?= 10
+BENCH_WEB_IDLE_SECONDS ?= 10
 VX_SOAK_GAMES ?= 10000
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_high_scores fuzz_line_input
@@ -18,6 +19,7 @@ bench: deps
 	@$(BUILD)/bench/bench/engine_bench $(BENCH_ENGINE_SECONDS)
 	@$(BUILD)/bench/bench/terminal_bench $(BUILD)/bench/virxanel $(BENCH_PLAY_SECONDS) --no-header
 	@bash bench/window_bench.sh $(BUILD)/bench/virxanel $(BENCH_WINDOW_SECONDS)
+	@$(MAKE) web >/dev/null && /usr/bin/python3 bench/web_bench.py $(WEB_OUT) $(BENCH_WEB_IDLE_SECONDS)
 
 soak: deps
 	@cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON >/dev/null

@@ -1,7 +1,9 @@
 #include "console/fields.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
 #include <system_error>
 
@@ -79,9 +81,18 @@ double numeric_value(std::string_view s) {
     }
   }
   double value = 0;
+#if defined(__cpp_lib_to_chars)
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   (void)end;
-  if (error == std::errc::result_out_of_range)
+  const bool out_of_range = error == std::errc::result_out_of_range;
+#else
+  // A standard library without from_chars for doubles (the browser build's):
+  // strtod reads the same text, as no locale is ever set there.
+  errno = 0;
+  value = std::strtod(text.c_str(), nullptr);
+  const bool out_of_range = errno == ERANGE;
+#endif
+  if (out_of_range)
     value = significant && magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   return negative ? -value : value;
 }

@@ -186,7 +186,7 @@ StoredFile RecordingMachine::read_file(const std::string& name) {
 }
 
 ReplayMachine::ReplayMachine(Machine& inner, const Recording& recording)
-    : inner_(inner), seed_(recording.seed), files_(recording.files) {}
+    : ForwardingMachine(inner), seed_(recording.seed), files_(recording.files) {}
 
 StoredFile ReplayMachine::read_file(const std::string& name) {
   const auto it = files_.find(name);

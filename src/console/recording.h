@@ -59,12 +59,11 @@ class Recorder : public KeyJournal {
   Sink sink_;
 };
 
-// A machine that records what the session takes from the one below it: the
-// seed and each file's first reading. Keys reach the Recorder as the
-// Console's journal.
-class RecordingMachine : public Machine {
+// A machine that hands every call on to another one: the base of the
+// machines that change only a few of them.
+class ForwardingMachine : public Machine {
  public:
-  RecordingMachine(Machine& inner, Recorder& recorder) : inner_(inner), recorder_(recorder) {}
+  explicit ForwardingMachine(Machine& inner) : inner_(inner) {}
 
   std::int64_t now_ns() override { return inner_.now_ns(); }
   void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) override {
@@ -73,14 +72,27 @@ class RecordingMachine : public Machine {
   void take_keys(KeyQueue& keys) override { inner_.take_keys(keys); }
   void hold(const Screen& screen) override { inner_.hold(screen); }
   void sound(const Tone& tone) override { inner_.sound(tone); }
-  std::uint64_t seed() override;
-  StoredFile read_file(const std::string& name) override;
+  std::uint64_t seed() override { return inner_.seed(); }
+  StoredFile read_file(const std::string& name) override { return inner_.read_file(name); }
   bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override {
     return inner_.replace_file(name, bytes, reason);
   }
 
- private:
+ protected:
   Machine& inner_;
+};
+
+// A machine that records what the session takes from the one below it: the
+// seed and each file's first reading. Keys reach the Recorder as the
+// Console's journal.
+class RecordingMachine : public ForwardingMachine {
+ public:
+  RecordingMachine(Machine& inner, Recorder& recorder) : ForwardingMachine(inner), recorder_(recorder) {}
+
+  std::uint64_t seed() override;
+  StoredFile read_file(const std::string& name) override;
+
+ private:
   Recorder& recorder_;
   std::map<std::string, bool> read_before_;
 };
@@ -88,23 +100,15 @@ class RecordingMachine : public Machine {
 // A machine that shows a recorded session on the one below it: its screen,
 // sound and clock, but the recorded seed, and the recorded files kept in
 // memory, so that a replay never writes the real high-score file.
-class ReplayMachine : public Machine {
+class ReplayMachine : public ForwardingMachine {
  public:
   ReplayMachine(Machine& inner, const Recording& recording);
 
-  std::int64_t now_ns() override { return inner_.now_ns(); }
-  void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) override {
-    inner_.wait(deadline, wake_on_key, screen, keys);
-  }
-  void take_keys(KeyQueue& keys) override { inner_.take_keys(keys); }
-  void hold(const Screen& screen) override { inner_.hold(screen); }
-  void sound(const Tone& tone) override { inner_.sound(tone); }
   std::uint64_t seed() override { return seed_; }
   StoredFile read_file(const std::string& name) override;
   bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
 
  private:
-  Machine& inner_;
   std::uint64_t seed_;
   std::map<std::string, StoredFile> files_;
 };

@@ -17,7 +17,11 @@ std::string blank_row() { return std::string(Screen::kCols, ' '); }
 void label_rows(Screen& s) {
   for (int r = 1; r <= Screen::kRows; ++r) {
     s.locate(r, 1);
-    s.print_text("R" + std::to_string(r), false);
+    // Built piece by piece: GCC 12 at -O2 mistakes `"R" + std::string` for an
+    // overlapping copy (-Wrestrict).
+    std::string label = "R";
+    label += std::to_string(r);
+    s.print_text(label, false);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,21 +24,26 @@ TEST(FormatHighScores, DefaultTableIsTenLinesOf13Bytes) {
 }
 
 TEST(FormatHighScores, RecordsAreByteExact) {
-  struct Case {
-    HighScoreEntry entry;
-    std::string bytes;
-  };
-  const std::vector<Case> cases = {
-      {{1250, "ANN"}, std::string("\x31\x32\x35\x30\x2C\x22\x41\x4E\x4E\x22\x0D\x0A", 12)},
-      {{0, ""}, "0,\"\"\r\n"},
-      {{-7, "A, B C "}, "-7,\"A, B C \"\r\n"},
-      {{2147483647, "MAX"}, "2147483647,\"MAX\"\r\n"},
-      {{-2147483647 - 1, "MIN"}, "-2147483648,\"MIN\"\r\n"},
-      {{5, "\xB1\xFF\x80z"}, "5,\"\xB1\xFF\x80z\"\r\n"},  // CP437 bytes as they are
+  // Plain pointers in the table: a table of std::string members draws a
+  // false -Wmaybe-uninitialized from GCC 12 at -O2.
+  const struct {
+    std::int32_t score;
+    const char* name;
+    const char* bytes;
+  } cases[] = {
+      {1250, "ANN", "\x31\x32\x35\x30\x2C\x22\x41\x4E\x4E\x22\x0D\x0A"},
+      {0, "", "0,\"\"\r\n"},
+      {-7, "A, B C ", "-7,\"A, B C \"\r\n"},
+      {2147483647, "MAX", "2147483647,\"MAX\"\r\n"},
+      {-2147483647 - 1, "MIN", "-2147483648,\"MIN\"\r\n"},
+      {5, "\xB1\xFF\x80z", "5,\"\xB1\xFF\x80z\"\r\n"},  // CP437 bytes as they are
       // A quote would end the name early and a Ctrl-Z the file: left out.
-      {{9, "A\"B\x1A" "C"}, "9,\"ABC\"\r\n"},
+      {9, "A\"B\x1A" "C", "9,\"ABC\"\r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(format_high_score_record(c.entry), c.bytes) << c.entry.name;
+  for (const auto& c : cases) {
+    const HighScoreEntry entry{c.score, c.name};
+    EXPECT_EQ(format_high_score_record(entry), std::string(c.bytes)) << entry.name;
+  }
 }
 
 TEST(FormatHighScores, RanksAreWrittenBestFirst) {

@@ -94,10 +94,15 @@ void expect_table(const TestConsole& con, const HighScoreTable& table) {
   for (int rank = 1; rank <= 10; ++rank) {
     const int row = 5 + rank;
     const HighScoreEntry& e = table.rank(rank);
-    const std::string number = " " + std::to_string(e.score) + " ";
+    // Built piece by piece: GCC 12 at -O2 mistakes a chain of string
+    // temporaries for an overlapping copy (-Wrestrict).
+    std::string number = " ";
+    number += std::to_string(e.score);
+    number += ' ';
     EXPECT_EQ(con.text_at(row, 1, static_cast<int>(number.size())), number) << rank;
     for (int col = 1; col <= static_cast<int>(number.size()); ++col) EXPECT_EQ(con.cell(row, col).fg, 4) << rank;
-    const std::string shown = e.name + std::string(8, ' ');
+    std::string shown = e.name;
+    shown.append(8, ' ');
     EXPECT_EQ(con.text_at(row, 12, static_cast<int>(shown.size())), shown) << rank;
     for (int col = 12; col < 12 + static_cast<int>(shown.size()); ++col) {
       EXPECT_EQ(con.cell(row, col).fg, 9) << rank << " col " << col;

@@ -112,11 +112,22 @@ std::string board_text(const Game& game) {
   std::string out;
   for (int row = kFirstRow; row <= kLastRow; ++row) {
     for (int col = kFirstColumn; col <= kLastColumn; ++col) out += game.board.at(col, row) != 0 ? '#' : '.';
-    out += " " + std::to_string(game.row_fill(row)) + "\n";
+    // Appended piece by piece: GCC 12 at -O2 mistakes a chain of string
+    // temporaries for an overlapping copy (-Wrestrict).
+    out += ' ';
+    out += std::to_string(game.row_fill(row));
+    out += '\n';
   }
   const GameState& s = game.state;
-  out += "piece kind " + std::to_string(s.piece_kind) + " orient " + std::to_string(s.piece_orient) + " at col " +
-         std::to_string(s.piece_col) + " row " + std::to_string(s.piece_row) + "\n";
+  out += "piece kind ";
+  out += std::to_string(s.piece_kind);
+  out += " orient ";
+  out += std::to_string(s.piece_orient);
+  out += " at col ";
+  out += std::to_string(s.piece_col);
+  out += " row ";
+  out += std::to_string(s.piece_row);
+  out += '\n';
   return out;
 }
 

@@ -124,6 +124,15 @@ void SdlAudio::close() {
   synth_.reset();
 }
 
+std::int64_t SdlAudio::rendered_samples() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (device_ == 0) return 0;
+  SDL_LockAudioDevice(device_);
+  const std::int64_t n = synth_->rendered();
+  SDL_UnlockAudioDevice(device_);
+  return n;
+}
+
 bool SdlAudio::playing() {
   std::lock_guard<std::mutex> lock(mutex_);
   return device_ != 0;

@@ -43,6 +43,10 @@ class SdlAudio {
   // True while it still runs: the caller looks again a little later.
   bool settle();
 
+  // Samples the synthesiser has rendered for the device so far: it grows only
+  // while the device runs.
+  std::int64_t rendered_samples();
+
  private:
   static void callback(void* self, std::uint8_t* stream, int len);
   void open_device();

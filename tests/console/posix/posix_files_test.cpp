@@ -527,22 +527,24 @@ TEST(PosixFilesAsPlayer, AReadOnlyFolderRewritesAWritableFileInPlace) {
 TEST(PosixFilesAsPlayer, AReadOnlyFolderWithNothingWritableInItFailsAndKeepsTheOldBytes) {
   const struct {
     const char* what;
-    void (*prepare)(const std::string& path, const std::string& elsewhere);
+    // Runs as the player, in the child: false when the setting up failed.
+    bool (*prepare)(const std::string& path, const std::string& elsewhere);
     bool file_there;  // a file, which must keep its bytes
   } cases[] = {
       {"a read-only file",
        [](const std::string& path, const std::string&) {
          write_bytes(path, table_bytes('O'));
          ::chmod(path.c_str(), 0444);
+         return true;
        },
        true},
-      {"no file", [](const std::string&, const std::string&) {}, false},
+      {"no file", [](const std::string&, const std::string&) { return true; }, false},
       // The link is replaced, not written through, and it cannot be replaced.
       {"a link to a writable file",
        [](const std::string& path, const std::string& elsewhere) {
          write_bytes(elsewhere, table_bytes('O'));
          ::chmod(elsewhere.c_str(), 0666);
-         ::symlink(elsewhere.c_str(), path.c_str());
+         return ::symlink(elsewhere.c_str(), path.c_str()) == 0;
        },
        true},
   };
@@ -555,7 +557,7 @@ TEST(PosixFilesAsPlayer, AReadOnlyFolderWithNothingWritableInItFailsAndKeepsTheO
     const std::string elsewhere = other.file("elsewhere");
     EXPECT_AS_PLAYER(dir, [&] {
       Findings f;
-      c.prepare(path, elsewhere);
+      f.expect(c.prepare(path, elsewhere), "the setting up failed");
       ReadOnlyFolder read_only(dir);
       std::string reason;
       f.expect(!posix::replace_file(path, table_bytes('N'), reason), "the save succeeded");

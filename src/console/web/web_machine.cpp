@@ -1,0 +1,194 @@
+#include "console/web/web_machine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <emscripten.h>
+
+#include "console/render/renderer.h"
+#include "console/web/key_codes.h"
+
+// The page side of each call lives in shell.js as the object vxPage.
+
+// Milliseconds on the page's clock: performance.now(), standing still while
+// the tab is hidden.
+EM_JS(double, js_now_ms, (), { return vxPage.now(); });
+
+// Unwinds to the browser until `ms` have passed (ms < 0: no timer) or, with
+// `wake_on_key`, until a key arrives.
+EM_JS(void, js_sleep, (double ms, int wake_on_key), {
+  Asyncify.handleSleep(function(wakeUp) { vxPage.sleep(wakeUp, ms, wake_on_key); });
+});
+
+// Moves the keys typed so far into `out` (at most `cap` entries): a Unicode
+// code point for a character, 8, 13 or 27 for Backspace, Enter and Escape,
+// or -(scan code) for a cursor key. Returns how many.
+EM_JS(int, js_take_keys, (int* out, int cap), { return vxPage.takeKeys(out, cap); });
+
+EM_JS(void, js_present, (const unsigned char* rgba, int bytes), {
+  vxPage.present(HEAPU8.subarray(rgba, rgba + bytes));
+});
+
+// 32 random bits; and the seed that the page's address fixes, or -1.
+EM_JS(double, js_seed_word, (), { return vxPage.seedWord(); });
+EM_JS(double, js_fixed_seed, (), { return vxPage.fixedSeed(); });
+
+// The sample rate of the running audio output, 0 when there is none yet.
+EM_JS(int, js_audio_rate, (), { return vxPage.audioRate(); });
+// New samples are due: lets the page top up its audio buffer now.
+EM_JS(void, js_audio_pump, (), { vxPage.pumpAudio(); });
+
+// localStorage item "virxanel." + name: its length, -1 when there is none,
+// -2 when storage cannot be read. The first `cap` characters go to `buf`.
+EM_JS(int, js_storage_read, (const char* name, unsigned char* buf, int cap), {
+  return vxPage.storageRead(name, buf, cap);
+});
+// 1 when stored, 0 when the browser refused.
+EM_JS(int, js_storage_write, (const char* name, const unsigned char* bytes, int count), {
+  return vxPage.storageWrite(name, bytes, count);
+});
+
+namespace vx::web {
+
+namespace {
+
+// Enough for the tones of a long wait for the audio to start; more are not kept.
+constexpr std::size_t kMaxPending = 1024;
+constexpr int kKeyBatch = 64;
+
+// The cursor, while the game shows it, stands where the next typed
+// character goes.
+render::Cursor cursor_of(const Screen& screen) {
+  const auto [row, col] = screen.next_write_position();
+  return {screen.cursor_visible(), row, col};
+}
+
+double to_ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
+
+}  // namespace
+
+WebMachine::WebMachine() : frame_(render::kFrameBytes), origin_ms_(js_now_ms()) {
+  if (const int rate = js_audio_rate(); rate > 0) start_audio(rate);
+}
+
+std::int64_t WebMachine::now_ns() {
+  const auto now = static_cast<std::int64_t>(std::llround((js_now_ms() - origin_ms_) * 1e6));
+  last_now_ = std::max(last_now_, now);
+  return last_now_;
+}
+
+void WebMachine::present(const Screen& screen, std::int64_t now) {
+  const render::Cursor cursor = cursor_of(screen);
+  render::render_frame(screen, cursor, render::blink_phase_at(now), frame_);
+  js_present(frame_.data(), static_cast<int>(frame_.size()));
+  shown_text_.clear();
+  for (int row = 1; row <= Screen::kRows; ++row) shown_text_ += screen.row_text(row);
+  pacer_.drawn(now, screen.version(), render::uses_blink(screen, cursor));
+}
+
+void WebMachine::wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) {
+  for (;;) {
+    const std::int64_t now = now_ns();
+    if (pacer_.due(now, screen.version())) present(screen, now);
+    take_keys(keys);
+    if (wake_on_key && !keys.empty()) break;
+    if (now >= deadline) break;
+    // Sleep to the deadline, or to the next frame that falls due sooner.
+    const std::int64_t until = std::min(deadline, pacer_.next_due(now, screen.version()));
+    js_sleep(until == kNoDeadline ? -1.0 : to_ms(until - now), wake_on_key ? 1 : 0);
+  }
+  pacer_.wait_ended();
+}
+
+void WebMachine::take_keys(KeyQueue& keys) {
+  int codes[kKeyBatch];
+  for (;;) {
+    const int count = js_take_keys(codes, kKeyBatch);
+    for (int i = 0; i < count; ++i) {
+      if (std::string key = key_for_code(codes[i]); !key.empty()) keys.push_back(std::move(key));
+    }
+    if (count < kKeyBatch) return;
+  }
+}
+
+void WebMachine::hold(const Screen& screen) {
+  const std::int64_t now = now_ns();
+  present(screen, now);
+  pacer_.held(now, screen.version(), render::uses_blink(screen, cursor_of(screen)));
+}
+
+void WebMachine::sound(const Tone& tone) {
+  if (synth_) {
+    synth_->queue(tone.freq_hz, tone.ticks);
+    js_audio_pump();
+    return;
+  }
+  // Silent until the page's audio runs: note the tone on the console's
+  // schedule, to be played if it is not over by then.
+  if (pending_.size() >= kMaxPending) {
+    const std::int64_t now = now_ns();
+    std::erase_if(pending_, [now](const Pending& p) { return p.end_ns <= now; });
+    if (pending_.size() >= kMaxPending) return;
+  }
+  pending_.push_back({tone.freq_hz, tone.ticks, tone.end_ns});
+}
+
+void WebMachine::start_audio(int sample_rate) {
+  if (synth_) return;
+  synth_ = std::make_unique<SquareSynth>(sample_rate);
+  const std::int64_t now = now_ns();
+  for (const Pending& tone : pending_) {
+    if (tone.end_ns > now) synth_->queue(tone.freq_hz, tone.ticks);
+  }
+  pending_.clear();
+}
+
+const std::int16_t* WebMachine::render_audio(int count) {
+  if (!synth_ || count <= 0) return nullptr;
+  samples_.resize(static_cast<std::size_t>(count));
+  synth_->render(samples_.data(), samples_.size());
+  return samples_.data();
+}
+
+bool WebMachine::audio_busy() const { return synth_ && !synth_->idle(); }
+
+std::uint64_t WebMachine::seed() {
+  if (const double fixed = js_fixed_seed(); fixed >= 0) return static_cast<std::uint64_t>(fixed);
+  const auto high = static_cast<std::uint64_t>(js_seed_word());
+  const auto low = static_cast<std::uint64_t>(js_seed_word());
+  return (high << 32) ^ low ^ static_cast<std::uint64_t>(now_ns());
+}
+
+StoredFile WebMachine::read_file(const std::string& name) {
+  StoredFile file;
+  file.bytes.resize(kReadLimit + 1);
+  const int length = js_storage_read(name.c_str(), reinterpret_cast<unsigned char*>(file.bytes.data()),
+                                     static_cast<int>(file.bytes.size()));
+  if (length == -1) {
+    file.status = StoredFile::Status::kMissing;
+    file.bytes.clear();
+    return file;
+  }
+  if (length < 0) {
+    file.status = StoredFile::Status::kFailed;
+    file.bytes.clear();
+    file.reason = "the browser does not let this page read its storage";
+    return file;
+  }
+  file.status = StoredFile::Status::kRead;
+  file.cut = static_cast<std::size_t>(length) > kReadLimit;
+  file.bytes.resize(std::min(static_cast<std::size_t>(length), kReadLimit));
+  return file;
+}
+
+bool WebMachine::replace_file(const std::string& name, std::string_view bytes, std::string& reason) {
+  // One setItem replaces the whole value: storage holds the old bytes or the new.
+  if (js_storage_write(name.c_str(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                       static_cast<int>(bytes.size())) == 1) {
+    return true;
+  }
+  reason = "the browser refused to store it";
+  return false;
+}
+
+}  // namespace vx::web

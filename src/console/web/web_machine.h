@@ -1,0 +1,69 @@
+#pragma once
+// The browser tab as a machine: the screen drawn into a <canvas>, keys from
+// the page's keyboard events, sound rendered by the SquareSynth into an
+// AudioWorklet, time from performance.now(), the high-score file kept in
+// localStorage. Built with emscripten and ASYNCIFY: a wait unwinds the game's
+// stack back to the browser's event loop and resumes on a timer or a key.
+//
+// The page side (shell.js) owns the canvas, the key queue, the AudioContext
+// and the storage; this class reaches them through a handful of JS calls.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/machine.h"
+#include "console/square_synth.h"
+#include "console/web/frame_pacer.h"
+
+namespace vx::web {
+
+class WebMachine final : public Machine {
+ public:
+  WebMachine();
+
+  std::int64_t now_ns() override;
+  void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) override;
+  void take_keys(KeyQueue& keys) override;
+  void hold(const Screen& screen) override;
+  void sound(const Tone& tone) override;
+  std::uint64_t seed() override;
+  StoredFile read_file(const std::string& name) override;
+  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
+
+  // The page's audio output is running at `sample_rate`: tones from now on
+  // go to the synthesizer, and those queued before that are not over yet
+  // join them.
+  void start_audio(int sample_rate);
+  // The next `count` samples of the speaker; null while there is no output.
+  const std::int16_t* render_audio(int count);
+  // Whether the synthesizer has anything left to say.
+  bool audio_busy() const;
+
+  // The characters of the picture on view: 25 rows of 80 CP437 codes.
+  const std::string& shown_text() const { return shown_text_; }
+
+ private:
+  // Draws `screen` into the canvas.
+  void present(const Screen& screen, std::int64_t now);
+
+  std::vector<std::uint8_t> frame_;
+  double origin_ms_;  // the page's clock when this run started
+  FramePacer pacer_;
+  std::string shown_text_;
+
+  // Tones queued before the page's audio ran: played if not over by then.
+  struct Pending {
+    double freq_hz;
+    std::int64_t ticks;
+    std::int64_t end_ns;
+  };
+  std::vector<Pending> pending_;
+  std::unique_ptr<SquareSynth> synth_;
+  std::vector<std::int16_t> samples_;
+  std::int64_t last_now_ = 0;
+};
+
+}  // namespace vx::web

@@ -1,0 +1,56 @@
+// The SDL audio output on SDL's disk driver: it runs only while a tone is
+// due, so its callback rests through the silence.
+
+#include "console/sdl/sdl_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace vx {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Polls `done` for up to two seconds.
+template <class Done>
+bool within_two_seconds(Done done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return done();
+}
+
+TEST(SdlAudio, TheDeviceRunsOnlyWhileAToneIsDue) {
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+  ::setenv("SDL_DISKAUDIODELAY", "5", 1);
+  SdlAudio audio;
+  audio.open();
+  if (!within_two_seconds([&] { return audio.playing(); })) GTEST_SKIP() << "no SDL disk audio driver here";
+
+  // Nothing queued yet: the device has not been started.
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(audio.rendered_samples(), 0);
+
+  audio.queue(440, 2);  // about 110 ms
+  EXPECT_TRUE(within_two_seconds([&] { return audio.rendered_samples() > 0; })) << "a tone starts the device";
+  // While the tone sounds, settling keeps it running.
+  EXPECT_TRUE(audio.settle());
+  EXPECT_TRUE(within_two_seconds([&] { return !audio.settle(); })) << "the device never paused";
+  const std::int64_t rested_at = audio.rendered_samples();
+  EXPECT_GE(rested_at, std::int64_t{48000} * 2 * 65536 / 1193182) << "the whole tone was rendered";
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(audio.rendered_samples(), rested_at) << "the callback ran while paused";
+
+  // The next tone starts it again.
+  audio.queue(880, 1);
+  EXPECT_TRUE(within_two_seconds([&] { return audio.rendered_samples() > rested_at; }));
+  audio.close();
+}
+
+}  // namespace
+}  // namespace vx
