@@ -60,7 +60,8 @@ win_shot() { xwd -silent -id "$WIN_ID" | convert xwd:- "$1"; }
 win_diff() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
 # The expected picture NAME: cells ROWS x COLS from ROW, COL of the
-# renderer's picture SRC, enlarged by WIN_SCALE with square pixels. Cells
+# renderer's picture SRC, enlarged by WIN_SCALE with square pixels, the
+# picture's corner at WIN_X0, WIN_Y0 in the window (default 0, 0). Cells
 # that may differ (drawn in random colours) are given as MASK_ROW MASK_COL
 # MASK_LEN triples, in screen cells, and blacked out in both pictures.
 win_expect() {
@@ -73,8 +74,8 @@ win_expect() {
     draw+=(-draw "rectangle $x0,$y0 $((x0 + $3 * 9 * s - 1)),$((y0 + 16 * s - 1))")
     shift 3
   done
-  printf '%s\n' "$(((col - 1) * 9 * s)) $(((row - 1) * 16 * s)) $((cols * 9 * s)) $((rows * 16 * s))" \
-    >"$WIN_DIR/$name.geometry"
+  printf '%s %s %s %s\n' "$((${WIN_X0:-0} + (col - 1) * 9 * s))" "$((${WIN_Y0:-0} + (row - 1) * 16 * s))" \
+    "$((cols * 9 * s))" "$((rows * 16 * s))" >"$WIN_DIR/$name.geometry"
   : >"$WIN_DIR/$name.mask"
   [ ${#draw[@]} -eq 0 ] || printf '%s\0' "${draw[@]}" >"$WIN_DIR/$name.mask"
   convert "$src" -crop "$((cols * 9))x$((rows * 16))+$(((col - 1) * 9))+$(((row - 1) * 16))" +repage \

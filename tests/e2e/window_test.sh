@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game in a window on a private X display: the window's size, the
-# instructions page and the answered options screen pixel for pixel as the
-# renderer draws them, a piece moved and dropped with real key events,
+# instructions page (also resized) and the answered options screen pixel for
+# pixel as the renderer draws them, a piece moved and dropped with real key events,
 # Escape, a name typed as text (with a letter outside ASCII), "N", the exit
 # status and the high-score file; then, started with no terminal, the game
 # opens the window by itself, and closing it ends the program at once with
@@ -38,6 +38,8 @@ win_expect instructions "$P/instructions.ppm" 1 10 22 62 3 32 17
 win_expect options "$P/options.ppm" 1 1 25 80
 win_expect name_prompt "$P/name_prompt.ppm" 18 1 1 22
 win_expect play_again "$P/play_again.ppm" 14 30 1 20
+# In a window of 1000x700 the picture fits once, centred.
+WIN_SCALE=1 WIN_X0=140 WIN_Y0=150 win_expect instructions_small "$P/instructions.ppm" 1 10 22 62 3 32 17
 
 win_run "$BIN" --window
 eval "$(xdotool getwindowgeometry --shell "$WIN_ID" | grep -E '^(WIDTH|HEIGHT)=[0-9]+$')"
@@ -46,6 +48,12 @@ eval "$(xdotool getwindowgeometry --shell "$WIN_ID" | grep -E '^(WIDTH|HEIGHT)=[
 # The title falls into place, then the instructions wait for a key.
 win_wait instructions 30 || win_fail "the instructions page is not the renderer's"
 cp "$WIN_DIR/now.png" "$BUILD/window_instructions.png"
+
+# Resized, the window shows the picture at the largest scale that fits.
+xdotool windowsize --sync "$WIN_ID" 1000 700
+win_wait instructions_small 10 || win_fail "the picture is not centred at scale 1 in a 1000x700 window"
+xdotool windowsize --sync "$WIN_ID" 1440 800
+win_wait instructions 10 || win_fail "the picture did not grow back to scale 2"
 
 xdotool windowfocus --sync "$WIN_ID"
 # Keys pressed while the page is being drawn are discarded: give it a moment.
