@@ -5,6 +5,7 @@
 #   make killtest  the kill and bad-environment tests of the real program
 BENCH_PLAY_SECONDS ?= 60
 BENCH_ENGINE_SECONDS ?= 3
+BENCH_WINDOW_SECONDS ?= 10
 BENCH_WEB_IDLE_SECONDS ?= 10
 VX_SOAK_GAMES ?= 10000
 FUZZ_SECONDS ?= 60
@@ -17,6 +18,7 @@ bench: deps
 	@cmake --build $(BUILD)/bench -j $(JOBS) --target virxanel terminal_bench engine_bench >/dev/null
 	@$(BUILD)/bench/bench/engine_bench $(BENCH_ENGINE_SECONDS)
 	@$(BUILD)/bench/bench/terminal_bench $(BUILD)/bench/virxanel $(BENCH_PLAY_SECONDS) --no-header
+	@bash bench/window_bench.sh $(BUILD)/bench/virxanel $(BENCH_WINDOW_SECONDS)
 	@$(MAKE) web >/dev/null && /usr/bin/python3 bench/web_bench.py $(WEB_OUT) $(BENCH_WEB_IDLE_SECONDS)
 
 soak: deps

@@ -15,11 +15,12 @@ packages_of() {
     # What the game needs to build: `make play`, `make`, `make install`.
     build) echo cmake make g++ pkg-config libncurses-dev libsdl2-dev ;;
     # The tests of `make test`, the manual page checks and the Debian package.
-    test) echo libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian ;;
+    test) echo libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian desktop-file-utils ;;
     # What `make deb` needs beyond the build.
     package) echo dpkg-dev file ;;
-    # The window tests: a virtual X server, keys and screenshots.
-    window-test) echo xvfb xdotool x11-apps imagemagick ;;
+    # The window tests: a virtual X server, keys, screenshots, and Python for
+    # the close message a window manager sends.
+    window-test) echo xvfb xdotool x11-apps imagemagick python3 ;;
     # The VGA text font of the window.
     font) echo console-setup-linux psf-unifont ;;
     # The browser build and its tests.

@@ -53,6 +53,12 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   return out;
 }
 
+bool plays_in_window(bool window_asked, bool input_is_terminal, const char* display, const char* wayland_display) {
+  if (window_asked) return true;
+  const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
+  return !input_is_terminal && (set(display) || set(wayland_display));
+}
+
 std::string usage_text() {
   return "Usage: virxanel [--window] [--record FILE | --replay FILE]\n"
          "       virxanel --help | --version\n"

@@ -18,6 +18,12 @@ struct CommandLine {
 // Reads argv. The program is named by the base name of argv[0].
 CommandLine parse_command_line(int argc, const char* const* argv);
 
+// Whether the game plays in a window: when --window asks for it, or when it
+// was started with no terminal on standard input (from a desktop launcher or
+// a file manager) where a display can be opened, named by DISPLAY or
+// WAYLAND_DISPLAY (null or empty: not set).
+bool plays_in_window(bool window_asked, bool input_is_terminal, const char* display, const char* wayland_display);
+
 // What --help prints.
 std::string usage_text();
 

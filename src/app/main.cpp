@@ -2,17 +2,21 @@
 // give the machine back.
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "app/command_line.h"
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "console/recording.h"
 #include "console/terminal/terminal_machine.h"
+#include "console/window/window_machine.h"
 #include "game/game.h"
 
 namespace {
@@ -78,27 +82,44 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  std::unique_ptr<vx::TerminalMachine> terminal = vx::TerminalMachine::open(error);
-  if (!terminal) {
+  std::unique_ptr<vx::TerminalMachine> terminal;
+  std::unique_ptr<vx::WindowMachine> window;
+  vx::Machine* real = nullptr;
+  if (vx::plays_in_window(command.window, isatty(STDIN_FILENO) == 1, std::getenv("DISPLAY"),
+                          std::getenv("WAYLAND_DISPLAY"))) {
+    window = vx::open_window_machine(error);
+    real = window.get();
+  } else {
+    terminal = vx::TerminalMachine::open(error);
+    real = terminal.get();
+  }
+  if (real == nullptr) {
     print_line(error.empty() ? "VIRXANEL cannot use this terminal" : error);
     if (record_file != nullptr) std::fclose(record_file);
     return 1;
   }
+  // Gives the terminal or the window back.
+  const auto close_machine = [&] {
+    if (terminal) terminal->close();
+    if (window) window->close();
+    terminal.reset();
+    window.reset();
+  };
 
   // Each record goes out whole as soon as it is known: a session killed
   // half-way still replays up to there.
   std::optional<vx::Recorder> recorder;
   std::optional<vx::RecordingMachine> recording_machine;
   std::optional<vx::ReplayMachine> replay_machine;
-  vx::Machine* machine = terminal.get();
+  vx::Machine* machine = real;
   if (record_file != nullptr) {
     recorder.emplace([record_file](std::string_view line) {
       std::fwrite(line.data(), 1, line.size(), record_file);
       std::fflush(record_file);
     });
-    machine = &recording_machine.emplace(*terminal, *recorder);
+    machine = &recording_machine.emplace(*real, *recorder);
   } else if (!command.replay_path.empty()) {
-    machine = &replay_machine.emplace(*terminal, recording);
+    machine = &replay_machine.emplace(*real, recording);
   }
 
   vx::Console console(*machine);
@@ -119,8 +140,7 @@ int main(int argc, char** argv) {
     failure = e.what();
     status = 1;
   }
-  terminal->close();
-  terminal.reset();
+  close_machine();
   if (record_file != nullptr) std::fclose(record_file);
 
   if (!game.high_score_problem.empty()) print_line("virxanel: " + game.high_score_problem);

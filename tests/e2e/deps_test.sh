@@ -83,7 +83,7 @@ done <<EOF
 1000|build|1|  sudo apt-get install $build_set
 0|--check build|1|  sudo apt-get install $build_set
 0|--check build package|1|  sudo apt-get install $build_set dpkg-dev file
-0|--check window-test|1|  sudo apt-get install xvfb xdotool x11-apps imagemagick
+0|--check window-test|1|  sudo apt-get install xvfb xdotool x11-apps imagemagick python3
 0|--check font|1|  sudo apt-get install console-setup-linux psf-unifont
 0|--check web|1|  sudo apt-get install emscripten node-acorn chromium chromium-driver python3-selenium
 0|--check build --extra clang|1|  sudo apt-get install $build_set clang
@@ -96,7 +96,7 @@ EOF
 printf '%s\n' $build_set dpkg-dev >"$work/installed.txt"
 FAKE_UID=1000 run "$bin" build package test
 [ "$status" -eq 1 ] || fail "with the test tools missing, deps.sh ended with $status"
-printf '%s\n' "$out" | grep -qxF "  sudo apt-get install file libgtest-dev tmux groff-base man-db bsdextrautils lintian" ||
+printf '%s\n' "$out" | grep -qxF "  sudo apt-get install file libgtest-dev tmux groff-base man-db bsdextrautils lintian desktop-file-utils" ||
   fail "deps.sh did not name exactly the missing packages once each: $out"
 # shellcheck disable=SC2086
 printf '%s\n' $build_set >"$work/installed.txt"

@@ -47,11 +47,21 @@ cmp -s "$docs/copyright" "$src/packaging/copyright" || fail "the installed copyr
 zcat "$docs/changelog.Debian.gz" | cmp -s - "$src/packaging/changelog" ||
   fail "the installed changelog is not packaging/changelog"
 
+# The desktop's menu entry starts the window, and the icon it names is there.
+entry="$root/usr/share/applications/virxanel.desktop"
+icon="$root/usr/share/icons/hicolor/scalable/apps/virxanel.svg"
+command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is not installed (make test installs it)"
+report="$(desktop-file-validate "$entry" 2>&1)" && [ -z "$report" ] || fail "the desktop entry is not valid: $report"
+grep -qx 'Exec=virxanel --window' "$entry" || fail "the desktop entry does not start the window"
+grep -qx 'Terminal=false' "$entry" || fail "the desktop entry asks for a terminal"
+grep -qx 'Icon=virxanel' "$entry" || fail "the desktop entry names another icon"
+grep -q '<svg ' "$icon" || fail "no SVG icon at $icon"
+
 # Exactly these files, nothing else (no tests, no libraries, no headers).
 expected="$(printf '%s\n' "$root/usr/games/virxanel" "$docs/changelog.Debian.gz" "$docs/copyright" \
-  "$root/usr/share/man/man6/virxanel.6.gz" | sort)"
+  "$root/usr/share/man/man6/virxanel.6.gz" "$entry" "$icon" | sort)"
 actual="$(find "$root" -type f | sort)"
-[ "$actual" = "$expected" ] || fail "installed files differ from the four expected:
+[ "$actual" = "$expected" ] || fail "installed files differ from the six expected:
 $actual"
 
 # --- The manual page: found by man in section 6, rendered without warnings.
@@ -121,7 +131,7 @@ done <"$record"
 # A second install into the same place must not duplicate the record.
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 bash "$src/scripts/install_record.sh" add "$build/install_manifest.txt" "$root" "$record"
-[ "$(wc -l <"$record")" -eq 4 ] || fail "reinstalling duplicated the record: $(cat "$record")"
+[ "$(wc -l <"$record")" -eq 6 ] || fail "reinstalling duplicated the record: $(cat "$record")"
 
 # Neighbours that the install did not write stay where they are.
 echo other >"$root/usr/games/othergame"
@@ -153,8 +163,9 @@ debs=("$work"/pkg/virxanel_*.deb)
 { [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ]; } || fail "cpack made no single virxanel_*.deb"
 deb="${debs[0]}"
 files="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)"
-[ "$files" = "$(printf '%s\n' ./usr/games/virxanel ./usr/share/doc/virxanel/changelog.Debian.gz \
-  ./usr/share/doc/virxanel/copyright ./usr/share/man/man6/virxanel.6.gz)" ] ||
+[ "$files" = "$(printf '%s\n' ./usr/games/virxanel ./usr/share/applications/virxanel.desktop \
+  ./usr/share/doc/virxanel/changelog.Debian.gz ./usr/share/doc/virxanel/copyright \
+  ./usr/share/icons/hicolor/scalable/apps/virxanel.svg ./usr/share/man/man6/virxanel.6.gz)" ] ||
   fail "the package holds other files:
 $files"
 [ "$(dpkg-deb -f "$deb" Package)" = virxanel ] || fail "package name"

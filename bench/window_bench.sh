@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Figures of the window on a private Xvfb display (no test asserts them):
+# the share of a core the program takes while a level-1 piece falls
+# untouched, and the time from SDL's key event to the frame presented after
+# it, which the program logs itself (VX_WINDOW_LATENCY_LOG).
+# The sound goes to SDL's silent driver, whose thread takes most of what the
+# program spends while the piece falls.
+# Usage: window_bench.sh PROGRAM [SECONDS]   (BENCH_SHOT=FILE.png keeps a
+# screenshot of the falling piece)
+source "$(dirname "$0")/../tests/e2e/window_lib.sh"
+
+BIN="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+SECONDS_IDLE="${2:-10}"
+KEYS=80
+
+row() { printf '%-62s %-30s %-18s %s\n' "$@"; }
+
+win_start_display 1600 1000
+LOG="$WIN_DIR/latency.log"
+export VX_WINDOW_LATENCY_LOG="$LOG"
+win_run "$BIN" --window
+
+presents() { grep -c '^present' "$LOG" 2>/dev/null || echo 0; }
+
+# The instructions page waits for its key once the title has stopped
+# drawing: no frame for four seconds (the title's last pause is three).
+last=-1
+quiet=0
+for ((i = 0; i < 900 && quiet < 40; i++)); do
+  n="$(presents)"
+  if [ "$n" = "$last" ] && [ "$n" -gt 0 ]; then quiet=$((quiet + 1)); else quiet=0; fi
+  last="$n"
+  sleep 0.1
+done
+((quiet >= 40)) || { row "Window: the instructions page" "not reached" "-" "not measured"; exit 1; }
+
+xdotool windowfocus --sync "$WIN_ID"
+sleep 0.3
+win_keys Return
+sleep 0.5
+win_type 0
+win_keys Return
+sleep 0.5
+win_type n
+win_keys Return
+sleep 0.5
+win_keys Return
+# The first piece enters and falls untouched.
+sleep 1
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$WIN_PID/stat"; }
+hz="$(getconf CLK_TCK)"
+t0="$(date +%s%N)"
+c0="$(cpu_ticks)"
+p0="$(presents)"
+sleep "$SECONDS_IDLE"
+c1="$(cpu_ticks)"
+[ -z "${BENCH_SHOT:-}" ] || win_shot "$BENCH_SHOT"
+t1="$(date +%s%N)"
+p1="$(presents)"
+cpu="$(awk -v c="$((c1 - c0))" -v hz="$hz" -v ns="$((t1 - t0))" 'BEGIN {printf "%.2f", 100 * c / hz / (ns / 1e9)}')"
+fps="$(awk -v p="$((p1 - p0))" -v ns="$((t1 - t0))" 'BEGIN {printf "%.1f", p / (ns / 1e9)}')"
+verdict="$(awk -v v="$cpu" 'BEGIN {print (v <= 1.0) ? "met" : "MISSED"}')"
+row "Window: CPU while a level-1 piece falls untouched" "$cpu % of a core" "<= 1 %" "$verdict"
+row "Window: frames presented meanwhile" "$fps a second" "-" "info"
+
+# Left and right in turn, so that every key moves the piece and is drawn.
+# Each key is paired with the first frame presented after it.
+start_line="$(wc -l <"$LOG")"
+for ((k = 0; k < KEYS / 2; k++)); do
+  xdotool key Left
+  sleep 0.12
+  xdotool key Right
+  sleep 0.12
+done
+sleep 0.3
+tail -n "+$((start_line + 1))" "$LOG" | awk '
+  $1 == "key" && pending == 0 { pending = $2 }
+  $1 == "present" && pending != 0 { print ($2 - pending) / 1e6; pending = 0 }' | sort -n >"$WIN_DIR/latencies"
+count="$(wc -l <"$WIN_DIR/latencies")"
+if [ "$count" -lt $((KEYS / 2)) ]; then
+  row "Window: key event to presented frame, median" "$count frames for $KEYS keys" "-" "not measured"
+else
+  median="$(awk '{v[NR] = $1} END {printf "%.2f", v[int((NR + 1) / 2)]}' "$WIN_DIR/latencies")"
+  p90="$(awk '{v[NR] = $1} END {i = int(NR * 0.9 + 0.5); if (i < 1) i = 1; printf "%.2f", v[i]}' "$WIN_DIR/latencies")"
+  verdict="$(awk -v v="$median" 'BEGIN {print (v <= 2.0) ? "met" : "MISSED"}')"
+  row "Window: key event to presented frame, median" "$median ms ($count keys)" "<= 2 ms" "$verdict"
+  row "Window: key event to presented frame, 90th percentile" "$p90 ms" "-" "info"
+fi
+
+win_close
+win_wait_exit 5 >/dev/null || true

@@ -1,0 +1,357 @@
+#include "console/window/window_machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <SDL.h>
+
+#include "console/posix/posix_clock.h"
+#include "console/posix/posix_files.h"
+#include "console/render/renderer.h"
+#include "console/sdl/sdl_audio.h"
+#include "console/window/window_blit.h"
+#include "console/window/window_keys.h"
+#include "console/window/window_layout.h"
+#include "console/window/window_pacing.h"
+
+namespace vx {
+
+namespace {
+
+using posix::monotonic_ns;
+
+window::WindowKey window_key(SDL_Keycode code) {
+  using window::WindowKey;
+  switch (code) {
+    case SDLK_UP: return WindowKey::kUp;
+    case SDLK_DOWN: return WindowKey::kDown;
+    case SDLK_LEFT: return WindowKey::kLeft;
+    case SDLK_RIGHT: return WindowKey::kRight;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return WindowKey::kEnter;
+    case SDLK_BACKSPACE: return WindowKey::kBackspace;
+    case SDLK_ESCAPE: return WindowKey::kEscape;
+    case SDLK_F11: return WindowKey::kF11;
+    default: return WindowKey::kOther;
+  }
+}
+
+// Milliseconds for SDL_WaitEventTimeout: rounded up, so that a wait never
+// ends before its deadline, and at most a second at a time.
+int wait_ms(std::int64_t ns) {
+  return static_cast<int>(std::clamp<std::int64_t>((ns + 999'999) / 1'000'000, 0, 1000));
+}
+
+bool set(const char* value) { return value != nullptr && *value != '\0'; }
+
+// The exit status of a program whose terminal hung up (128 + SIGHUP).
+constexpr int kClosedStatus = 129;
+
+class SdlWindow;
+SdlWindow* g_open = nullptr;
+void close_at_exit();
+
+class SdlWindow final : public WindowMachine {
+ public:
+  SdlWindow() = default;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+  ~SdlWindow() override { close(); }
+
+  bool start(std::string& error) {
+    if (g_open != nullptr) {
+      error = "VIRXANEL has its window open already";
+      return false;
+    }
+    // Ctrl-C and a kill end the program as they always do; SDL would turn
+    // them into a request to close the window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's pixels go straight to the display server (X11's shared
+    // memory images): SDL would otherwise stand an OpenGL texture between,
+    // which costs more than the few cells a move changes.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A display is X11's or Wayland's, unless SDL_VIDEODRIVER names another
+    // on purpose: SDL would otherwise settle for one that shows nothing.
+    const bool chosen = set(std::getenv("SDL_VIDEODRIVER"));
+    if (!chosen && !set(std::getenv("DISPLAY")) && !set(std::getenv("WAYLAND_DISPLAY"))) {
+      error = "VIRXANEL cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set";
+      return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(error, "cannot open a window: ");
+    video_ = true;
+    const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    if (!chosen && driver != "x11" && driver != "wayland") {
+      SDL_SetError("no X11 or Wayland display can be opened");
+      return fail(error, "cannot open a window: ");
+    }
+
+    SDL_Rect usable{0, 0, window::kPictureWidth, window::kPictureHeight};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    const int scale = window::opening_scale(usable.w, usable.h);
+    window_ = SDL_CreateWindow("VIRXANEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               window::kPictureWidth * scale, window::kPictureHeight * scale,
+                               SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr) return fail(error, "cannot open a window: ");
+    SDL_SetWindowMinimumSize(window_, window::kPictureWidth, window::kPictureHeight);
+    // The window's own pixels, written by us: whole-number scales of square
+    // pixels, nothing smoothed, and only the parts that changed sent on.
+    if (SDL_GetWindowSurface(window_) == nullptr) return fail(error, "cannot draw in a window: ");
+    pixels_.resize(render::kFrameBytes);
+    shown_.resize(render::kFrameBytes);
+    SDL_StartTextInput();
+
+    if (const char* path = std::getenv("VX_WINDOW_LATENCY_LOG"); path != nullptr && *path != '\0')
+      latency_log_ = std::fopen(path, "w");
+
+    audio_.open();
+    start_ns_ = monotonic_ns();
+    g_open = this;
+    static const bool registered = std::atexit(close_at_exit) == 0;
+    (void)registered;
+    open_ = true;
+    return true;
+  }
+
+  void close() override {
+    if (g_open == this) g_open = nullptr;
+    if (latency_log_ != nullptr) {
+      std::fclose(latency_log_);
+      latency_log_ = nullptr;
+    }
+    open_ = false;
+    if (staging_ != nullptr) SDL_FreeSurface(staging_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    staging_ = nullptr;
+    window_ = nullptr;
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
+    // Last: closing the sound output shuts SDL down as a whole.
+    audio_.close();
+  }
+
+  std::int64_t now_ns() override { return monotonic_ns() - start_ns_; }
+
+  void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) override {
+    if (!open_) {
+      // Closed: nothing is shown or read any more; time still passes.
+      posix::sleep_ns(deadline == kNoDeadline ? 1'000'000'000 : deadline - now_ns());
+      return;
+    }
+    for (;;) {
+      take_events(keys);
+      const std::int64_t now = now_ns();
+      const LookNow look = look_of(screen, now);
+      const auto decision = pacer_.at(now, look.look, redraw_);
+      if (decision.present) present(screen, look, now);
+      if (wake_on_key && !keys.empty()) break;
+      if (now >= deadline) break;
+      std::int64_t timeout = deadline == kNoDeadline ? 1'000'000'000 : deadline - now;
+      if (decision.due_in >= 0) timeout = std::min(timeout, decision.due_in);
+      if (look.blinks) timeout = std::min(timeout, render::next_blink_flip_ns(now) - now);
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, wait_ms(timeout)) == 1) handle(event, keys);
+    }
+    pacer_.wait_ended();
+  }
+
+  void take_keys(KeyQueue& keys) override {
+    if (open_) take_events(keys);
+  }
+
+  void hold(const Screen& screen) override {
+    if (!open_) return;
+    const std::int64_t now = now_ns();
+    const LookNow look = look_of(screen, now);
+    draw(screen, look.phase);
+    pacer_.hold(now, look.look);
+  }
+
+  void sound(const Tone& tone) override { audio_.queue(tone.freq_hz, tone.ticks); }
+
+  std::uint64_t seed() override { return posix::clock_seed(); }
+
+  StoredFile read_file(const std::string& name) override { return posix::read_file(name); }
+  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override {
+    return posix::replace_file(name, bytes, reason);
+  }
+
+ private:
+  struct LookNow {
+    window::Look look;
+    render::BlinkPhase phase;
+    bool blinks = false;  // the picture changes with the blink phase
+  };
+
+  bool fail(std::string& error, const char* what) {
+    error = std::string("VIRXANEL ") + what + SDL_GetError();
+    close();
+    return false;
+  }
+
+  static render::Cursor cursor_of(const Screen& screen) {
+    return {screen.cursor_visible(), screen.cursor_row(), screen.cursor_col()};
+  }
+
+  LookNow look_of(const Screen& screen, std::int64_t now) {
+    if (screen.version() != blink_checked_version_) {
+      blink_checked_version_ = screen.version();
+      text_blinks_ = window::has_blinking_cell(screen);
+    }
+    const render::Cursor cursor = cursor_of(screen);
+    LookNow look;
+    look.phase = render::blink_phase_at(now);
+    look.look.version = screen.version();
+    look.look.cursor_lit = cursor.visible && look.phase.cursor_on;
+    look.look.text_lit = text_blinks_ && look.phase.text_on;
+    look.blinks = cursor.visible || text_blinks_;
+    return look;
+  }
+
+  void present(const Screen& screen, const LookNow& look, std::int64_t now) {
+    draw(screen, look.phase);
+    pacer_.presented(now, look.look);
+  }
+
+  void draw(const Screen& screen, render::BlinkPhase phase) {
+    render::render_frame(screen, cursor_of(screen), phase, pixels_);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface != nullptr) {
+      // Pixels of another depth than 32 bits go through a surface of ours.
+      SDL_Surface* canvas = surface;
+      if (surface->format->BytesPerPixel != 4) {
+        if (staging_ == nullptr || staging_->w != surface->w || staging_->h != surface->h) {
+          if (staging_ != nullptr) SDL_FreeSurface(staging_);
+          staging_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+        }
+        canvas = staging_;
+      }
+      if (canvas != nullptr) paint(surface, canvas);
+    }
+    std::swap(shown_, pixels_);
+    redraw_ = false;
+    if (latency_log_ != nullptr) {
+      std::fprintf(latency_log_, "present %lld\n", static_cast<long long>(monotonic_ns()));
+      std::fflush(latency_log_);
+    }
+  }
+
+  // Puts the new frame (pixels_) on `canvas`: all of it after the window
+  // lost its picture, else only what differs from the frame shown (shown_).
+  void paint(SDL_Surface* surface, SDL_Surface* canvas) {
+    const window::Rect place = window::picture_rect(canvas->w, canvas->h);
+    std::vector<window::Rect> areas;
+    if (redraw_) {
+      SDL_FillRect(canvas, nullptr, SDL_MapRGB(canvas->format, 0, 0, 0));
+      areas.push_back({0, 0, window::kPictureWidth, window::kPictureHeight});
+    } else {
+      areas = window::changed_areas(shown_, pixels_);
+    }
+    if (areas.empty()) return;
+    if (SDL_MUSTLOCK(canvas) && SDL_LockSurface(canvas) != 0) return;
+    const SDL_PixelFormat& format = *canvas->format;
+    const window::Target target{static_cast<std::uint32_t*>(canvas->pixels), canvas->w, canvas->h, canvas->pitch / 4,
+                                {format.Rshift, format.Gshift, format.Bshift, format.Amask}};
+    std::vector<SDL_Rect> rects;
+    for (const window::Rect& area : areas) {
+      window::blit_scaled(pixels_, area, place, target);
+      const window::Rect out = window::target_area(area, place, canvas->w, canvas->h);
+      if (out.w > 0) rects.push_back({out.x, out.y, out.w, out.h});
+    }
+    if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);
+    if (canvas != surface)
+      for (SDL_Rect& r : rects) SDL_BlitSurface(canvas, &r, surface, &r);
+    if (redraw_) {
+      SDL_UpdateWindowSurface(window_);
+    } else if (!rects.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    }
+  }
+
+  void take_events(KeyQueue& keys) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) handle(event, keys);
+  }
+
+  void handle(const SDL_Event& event, KeyQueue& keys) {
+    switch (event.type) {
+      case SDL_QUIT: end_by_closing();
+      case SDL_KEYDOWN: {
+        const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+        const window::KeyPress press = window::key_press(window_key(event.key.keysym.sym), alt);
+        if (press.toggle_full_screen) {
+          if (event.key.repeat == 0) toggle_full_screen();
+        } else if (!press.key.empty()) {
+          keys.push_back(press.key);
+          log_key();
+        }
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        const std::size_t before = keys.size();
+        window::append_typed_text(event.text.text, keys);
+        if (keys.size() != before) log_key();
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED: redraw_ = true; break;
+          default: break;
+        }
+        break;
+      default: break;
+    }
+  }
+
+  void toggle_full_screen() {
+    full_screen_ = !full_screen_;
+    SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    redraw_ = true;
+  }
+
+  void log_key() {
+    if (latency_log_ != nullptr) std::fprintf(latency_log_, "key %lld\n", static_cast<long long>(monotonic_ns()));
+  }
+
+  // The window was closed: end at once, as a hang-up ends the game in a
+  // terminal. The high-score file is only ever replaced whole, so nothing
+  // is left half-saved.
+  [[noreturn]] void end_by_closing() {
+    close();
+    std::exit(kClosedStatus);
+  }
+
+  SdlAudio audio_;
+  bool open_ = false;
+  bool video_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* staging_ = nullptr;
+  std::vector<std::uint8_t> pixels_;  // the frame being drawn
+  std::vector<std::uint8_t> shown_;   // the frame on view
+  window::PresentPacer pacer_;
+  bool redraw_ = true;
+  bool full_screen_ = false;
+  std::uint64_t blink_checked_version_ = ~std::uint64_t{0};
+  bool text_blinks_ = false;
+  std::FILE* latency_log_ = nullptr;
+  std::int64_t start_ns_ = 0;
+};
+
+void close_at_exit() {
+  if (g_open != nullptr) g_open->close();
+}
+
+}  // namespace
+
+std::unique_ptr<WindowMachine> open_window_machine(std::string& error) {
+  auto machine = std::make_unique<SdlWindow>();
+  if (!machine->start(error)) return nullptr;
+  return machine;
+}
+
+}  // namespace vx

@@ -1,0 +1,32 @@
+#pragma once
+// The window machine: the text screen drawn as VGA text mode draws it in a
+// window of its own (SDL2 video), keys from the window's keyboard, sound
+// through SDL2 audio, time from the monotonic clock.
+
+#include <memory>
+#include <string>
+
+#include "console/machine.h"
+
+namespace vx {
+
+class WindowMachine : public Machine {
+ public:
+  // Closes the window and the sound output. After it nothing is shown or
+  // read any more; waits still pass their time. The destructor does it too.
+  virtual void close() = 0;
+};
+
+// Opens the window, titled "VIRXANEL", at the largest whole multiple of
+// 720x400 that fits the display, and the sound output (silent when there is
+// none). nullptr and a one-line reason in `error` when no display can be
+// opened.
+//
+// Closing the window ends the program at once, as a hang-up ends it in a
+// terminal: the window and the sound are closed and the process exits with
+// status 129. With VX_WINDOW_LATENCY_LOG set to a path, the time of every
+// key event and of every frame presented is written there, one
+// "key NS" or "present NS" line each, for the benchmarks.
+std::unique_ptr<WindowMachine> open_window_machine(std::string& error);
+
+}  // namespace vx
