@@ -179,7 +179,10 @@ TEST(RenderCursor, UnderlinesRows14And15InTheForegroundColour) {
   } cases[] = {{{true, 12, 30}, {true, true}, kColours[4]},
                {{true, 20, 70}, {true, true}, kColours[6]},
                {{true, 20, 70}, {false, true}, kColours[6]},
-               {{true, 1, 1}, {true, true}, kColours[7]}};  // a blank default cell
+               {{true, 1, 1}, {true, true}, kColours[7]},  // a blank default cell
+               // In a colour of its own: it shows even over a cell in black on black.
+               {{true, 3, 3, 14}, {true, true}, kColours[14]},
+               {{true, 12, 30, 9}, {true, true}, kColours[9]}};
   for (const auto& c : cases) {
     const Frame plain = render_frame(s, {}, c.phase);
     const Frame f = render_frame(s, c.cursor, c.phase);
@@ -196,6 +199,27 @@ TEST(RenderCursor, UnderlinesRows14And15InTheForegroundColour) {
       }
     }
   }
+}
+
+TEST(RenderCursor, StandsWhereTheNextTypedCharacterGoesInItsColour) {
+  Screen s;
+  s.set_color(0, 0);
+  s.clear();
+  s.set_color(11, 0);
+  s.locate(19, 1);
+  s.print_text("? AB", false);
+  EXPECT_FALSE(cursor_of(s).visible);
+  s.show_cursor(true);
+  const Cursor c = cursor_of(s);
+  EXPECT_TRUE(c.visible);
+  EXPECT_EQ(c.row, 19);
+  EXPECT_EQ(c.col, 5);
+  EXPECT_EQ(c.colour, 11) << "the colour of the typing, not of the black-on-black cell";
+  // After the last column it stands at the start of the next row.
+  s.locate(20, 80);
+  s.print_text("Z", false);
+  EXPECT_EQ(cursor_of(s).row, 21);
+  EXPECT_EQ(cursor_of(s).col, 1);
 }
 
 TEST(RenderCursor, DrawsNothingWhenHiddenOffPhaseOrOffTheScreen) {

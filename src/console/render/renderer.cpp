@@ -84,6 +84,11 @@ std::int64_t next_blink_flip_ns(std::int64_t ns) {
   return frame_start(next_frame);
 }
 
+Cursor cursor_of(const Screen& screen) {
+  const auto [row, col] = screen.next_write_position();
+  return {screen.cursor_visible(), row, col, screen.foreground() & 15};
+}
+
 bool uses_blink(const Screen& screen, const Cursor& cursor) {
   if (cursor.visible) return true;
   for (int row = 1; row <= Screen::kRows; ++row) {
@@ -112,21 +117,22 @@ void render_frame(const Screen& screen, const Cursor& cursor, BlinkPhase phase,
       const bool hidden = (cell.fg & 16) != 0 && !phase.text_on;
       const bool joins = cell.ch >= 192 && cell.ch <= 223;
       const bool has_cursor = cursor_drawn && row == cursor.row && col == cursor.col;
+      const std::uint32_t cursor_fg = cursor.colour >= 0 ? kPixelWords[cursor.colour & 15] : fg;
       const Glyph& glyph = font[cell.ch];
       std::uint8_t* out = frame + std::size_t(row - 1) * kCellHeight * kRowBytes +
                           std::size_t(col - 1) * kCellWidth * 4;
       const std::uint32_t diff = fg ^ bg;
       for (int y = 0; y < kCellHeight; ++y, out += kRowBytes) {
         std::uint8_t bits = hidden ? 0 : glyph[std::size_t(y)];
-        bool ninth = joins && (bits & 1u);
-        if (has_cursor && y >= kCursorFirstRow) {
-          bits = 0xFF;
-          ninth = true;
-        }
-        const std::array<std::uint32_t, 8>& mask = kRowMasks[bits];
+        const bool ninth = joins && (bits & 1u);
         std::uint32_t pixels[kCellWidth];
-        for (std::size_t x = 0; x < 8; ++x) pixels[x] = bg ^ (diff & mask[x]);
-        pixels[8] = ninth ? fg : bg;
+        if (has_cursor && y >= kCursorFirstRow) {
+          for (std::uint32_t& p : pixels) p = cursor_fg;
+        } else {
+          const std::array<std::uint32_t, 8>& mask = kRowMasks[bits];
+          for (std::size_t x = 0; x < 8; ++x) pixels[x] = bg ^ (diff & mask[x]);
+          pixels[8] = ninth ? fg : bg;
+        }
         std::memcpy(out, pixels, sizeof pixels);
       }
     }

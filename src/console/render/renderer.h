@@ -28,11 +28,19 @@ inline constexpr std::array<std::uint32_t, 16> kPalette = {
 };
 
 // Where the cursor is, counted from 1. A position off the screen draws nothing.
+// It is drawn in `colour` (0..15), or in its cell's foreground colour when
+// that is -1.
 struct Cursor {
   bool visible = false;
   int row = 1;
   int col = 1;
+  int colour = -1;
 };
+
+// The cursor of the screen model: shown while a line is typed, where the next
+// typed character goes, in the colour it will be typed in (so that it shows
+// even over a cell whose own colours hide it).
+Cursor cursor_of(const Screen& screen);
 
 // Text mode counts 70 frames a second. Text in a blinking colour (fg 16..31)
 // shows for 16 frames and hides for 16; the cursor shows for 8 and hides

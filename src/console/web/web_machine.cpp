@@ -56,13 +56,6 @@ namespace {
 constexpr std::size_t kMaxPending = 1024;
 constexpr int kKeyBatch = 64;
 
-// The cursor, while the game shows it, stands where the next typed
-// character goes.
-render::Cursor cursor_of(const Screen& screen) {
-  const auto [row, col] = screen.next_write_position();
-  return {screen.cursor_visible(), row, col};
-}
-
 double to_ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
 }  // namespace
@@ -78,7 +71,7 @@ std::int64_t WebMachine::now_ns() {
 }
 
 void WebMachine::present(const Screen& screen, std::int64_t now) {
-  const render::Cursor cursor = cursor_of(screen);
+  const render::Cursor cursor = render::cursor_of(screen);
   render::render_frame(screen, cursor, render::blink_phase_at(now), frame_);
   js_present(frame_.data(), static_cast<int>(frame_.size()));
   shown_text_.clear();
@@ -114,7 +107,7 @@ void WebMachine::take_keys(KeyQueue& keys) {
 void WebMachine::hold(const Screen& screen) {
   const std::int64_t now = now_ns();
   present(screen, now);
-  pacer_.held(now, screen.version(), render::uses_blink(screen, cursor_of(screen)));
+  pacer_.held(now, screen.version(), render::uses_blink(screen, render::cursor_of(screen)));
 }
 
 void WebMachine::sound(const Tone& tone) {

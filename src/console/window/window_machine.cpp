@@ -190,16 +190,12 @@ class SdlWindow final : public WindowMachine {
     return false;
   }
 
-  static render::Cursor cursor_of(const Screen& screen) {
-    return {screen.cursor_visible(), screen.cursor_row(), screen.cursor_col()};
-  }
-
   LookNow look_of(const Screen& screen, std::int64_t now) {
     if (screen.version() != blink_checked_version_) {
       blink_checked_version_ = screen.version();
       text_blinks_ = window::has_blinking_cell(screen);
     }
-    const render::Cursor cursor = cursor_of(screen);
+    const render::Cursor cursor = render::cursor_of(screen);
     LookNow look;
     look.phase = render::blink_phase_at(now);
     look.look.version = screen.version();
@@ -215,7 +211,7 @@ class SdlWindow final : public WindowMachine {
   }
 
   void draw(const Screen& screen, render::BlinkPhase phase) {
-    render::render_frame(screen, cursor_of(screen), phase, pixels_);
+    render::render_frame(screen, render::cursor_of(screen), phase, pixels_);
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface != nullptr) {
       // Pixels of another depth than 32 bits go through a surface of ours.
