@@ -27,7 +27,8 @@ namespace {
 // A player that drops pieces quickly: for each new piece it picks a column
 // and a number of turns at random, presses cursor up that many times and
 // cursor left or right until the piece stands in that column (one key every
-// ten polls), then drops it with the space bar.
+// ten looks, a look being a pass of the control loop), then drops it with
+// the space bar.
 class QuickPlayer : public vx::TestConsole {
  public:
   QuickPlayer(std::uint64_t seed) : TestConsole(seed), rng_(static_cast<std::uint32_t>(seed)) {}
@@ -35,10 +36,11 @@ class QuickPlayer : public vx::TestConsole {
   long polls = 0;
   long pieces = 0;
 
-  void take_keys(vx::KeyQueue& keys) override {
+  // Looks at every pass, as the in-memory machine offers a probe.
+  bool has_probe() const override { return true; }
+  void probe() override {
     ++polls;
     if (game != nullptr && in_play() && polls % 10 == 0) push_key(next_key());
-    TestConsole::take_keys(keys);
   }
 
  private:
