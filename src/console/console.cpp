@@ -20,7 +20,7 @@ void Console::check_machine_keys(KeyQueue& arrived) {
 
 void Console::admit_arrived(int pass) {
   if (replaying_) {
-    KeyQueue real;
+    KeyQueue& real = incoming();
     machine_.take_keys(real);
     check_machine_keys(real);
     while (next_replayed_ < replayed_.size() && replayed_[next_replayed_].wait == waits_ &&
@@ -40,7 +40,7 @@ void Console::admit_arrived(int pass) {
     admit(std::move(arrived_.front()), pass);
     arrived_.pop_front();
   }
-  KeyQueue fresh;
+  KeyQueue& fresh = incoming();
   machine_.take_keys(fresh);
   for (std::string& key : fresh) admit(std::move(key), pass);
 }
@@ -51,7 +51,7 @@ void Console::begin_wait() {
 }
 
 void Console::sleep_until(std::int64_t deadline, bool wake_on_key, int pass) {
-  KeyQueue arrived;
+  KeyQueue& arrived = incoming();
   if (replaying_) {
     // The recorded key for this wait, if any, is due at its own time.
     std::int64_t until = deadline;
@@ -127,7 +127,7 @@ int Console::wait_passes(int passes) {
   };
 
   if (replaying_) {
-    KeyQueue real;
+    KeyQueue& real = incoming();
     // Past the last recorded key the session was cut short: stay on its
     // last screen until a key stops the replay.
     while (replay_done()) {
@@ -158,7 +158,7 @@ int Console::wait_passes(int passes) {
   // once, counted in the pass during which it came.
   const std::int64_t last = pass_deadline(start + passes);
   for (;;) {
-    KeyQueue arrived;
+    KeyQueue& arrived = incoming();
     if (machine_.now_ns() < last) machine_.wait(last, true, screen_, arrived);
     const std::int64_t t = machine_.now_ns();
     if (!arrived.empty()) {

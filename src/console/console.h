@@ -194,12 +194,20 @@ class Console {
   void admit(std::string key, int pass);
   // The machine's keys during a replay stop it.
   void check_machine_keys(KeyQueue& arrived);
+  // An empty queue for the keys a machine call hands over; kept, so that
+  // a pass does not allocate one anew. Whoever takes it empties it before
+  // anything else takes it again.
+  KeyQueue& incoming() {
+    incoming_.clear();
+    return incoming_;
+  }
   std::int64_t pass_deadline(std::int64_t n) const;
 
   Machine& machine_;
   Screen screen_;
   KeyQueue keys_;     // keys the door has let in, oldest first
   KeyQueue arrived_;  // keys that arrived outside a wait of the door
+  KeyQueue incoming_;
   ToneQueue tones_;
   Random random_;
   std::int64_t draws_ = 0;
