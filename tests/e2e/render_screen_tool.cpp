@@ -1,5 +1,7 @@
-// Test program for the window: the pictures that the window must show, drawn
-// by the renderer from the game run on the in-memory console, as binary PPM.
+// Test program for the window and the browser page: the pictures they must
+// show, drawn by the renderer from the game run on the in-memory console
+// (seeded with 1), as binary PPM, or as raw RGBA bytes (720 x 400 x 4, rows
+// top to bottom) when OUT ends in ".rgba".
 //
 //   render_screen_tool instructions OUT
 //       the instructions page as it waits for its key
@@ -9,16 +11,14 @@
 //   render_screen_tool text ROW COL FG BG TEXT OUT
 //       TEXT at ROW, COL in those colours on an otherwise blank screen
 //
-// The game runs in a fresh temporary folder, so its high-score file is the
-// default one, as a first run of the real program makes it.
+// The game's storage is in memory and starts empty, so its high-score file is
+// the default one, as a first run of the real program makes it.
 
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "game/game.h"
 #include "app/main_loop.h"
@@ -30,6 +30,10 @@ namespace {
 
 using vx::render::kFrameHeight;
 using vx::render::kFrameWidth;
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 // Writes the pixels of cell rows/columns [row, row + rows) x [col, col + cols)
 // of a frame.
@@ -47,29 +51,27 @@ void write_ppm(const std::vector<std::uint8_t>& rgba, int row, int col, int rows
   if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + path);
 }
 
-// Neither screen drawn shows a blinking colour or the cursor.
+// The whole frame, with blinking text in its shown phase.
 void write_screen(const vx::Screen& screen, const std::string& path) {
-  const vx::render::Cursor cursor{false, screen.cursor_row(), screen.cursor_col()};
-  write_ppm(vx::render::render_frame(screen, cursor, {true, true}), 1, 1, vx::Screen::kRows, vx::Screen::kCols,
-            path);
+  const auto rgba = vx::render::render_frame(screen, vx::render::cursor_of(screen), {true, true});
+  if (!ends_with(path, ".rgba")) return write_ppm(rgba, 1, 1, vx::Screen::kRows, vx::Screen::kCols, path);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr || std::fwrite(rgba.data(), 1, rgba.size(), f) != rgba.size() || std::fclose(f) != 0)
+    throw std::runtime_error("cannot write " + path);
 }
 
 // Runs `steps` on a fresh game until it waits for a key the console's
 // script never sends.
 template <typename Steps>
 void run_until_stalled(vx::TestConsole& con, Steps steps) {
-  char folder[] = "/tmp/vx-render-XXXXXX";
-  if (mkdtemp(folder) == nullptr) throw std::runtime_error("no temporary folder");
+  con.real_files = false;
   vx::Game game(con);
-  game.high_score_path = std::string(folder) + "/HIGHSCOR";
   bool stalled = false;
   try {
     steps(game);
   } catch (const vx::TestConsole::Stalled&) {
     stalled = true;
   }
-  std::remove(game.high_score_path.c_str());
-  rmdir(folder);
   if (!stalled) throw std::runtime_error("the game went on past the screen to draw");
 }
 
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "instructions") {
       vx::TestConsole con;
       run_until_stalled(con, [](vx::Game& game) { vx::start_up(game); });
+      if (!con.shows("Press any Key to Continue")) throw std::runtime_error("not on the instructions page");
       write_screen(con.screen(), args[1]);
     } else if (args.size() == 2 && args[0] == "options") {
       vx::TestConsole con;

@@ -4,7 +4,7 @@ real key events.
     web_test.py WEB_FOLDER INSTRUCTIONS_RGBA
 
 INSTRUCTIONS_RGBA is the renderer's picture of the instructions page of a run
-seeded with 1, drawn natively from the in-memory console (web_frame_tool);
+seeded with 1, drawn natively from the in-memory console (render_screen_tool);
 the canvas of a page opened with ?seed=1 must hold exactly those bytes."""
 
 import base64

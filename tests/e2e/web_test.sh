@@ -15,6 +15,6 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$build/tests/web_frame_tool" "$work/instructions.rgba"
+"$build/tests/render_screen_tool" instructions "$work/instructions.rgba"
 # Debian's selenium lives with Debian's python, which may not come first on PATH.
 cd "$here" && /usr/bin/python3 web_test.py "$web" "$work/instructions.rgba"
