@@ -18,6 +18,14 @@ void Console::check_machine_keys(KeyQueue& arrived) {
   if (replaying_ && !arrived.empty()) throw ReplayStopped();
 }
 
+void Console::replay_wait_until(std::int64_t deadline) {
+  while (machine_.now_ns() < deadline) {
+    KeyQueue& real = incoming();
+    machine_.wait(deadline, true, screen_, real);
+    check_machine_keys(real);
+  }
+}
+
 void Console::admit_arrived(int pass) {
   if (replaying_) {
     KeyQueue& real = incoming();
@@ -27,10 +35,7 @@ void Console::admit_arrived(int pass) {
            replayed_[next_replayed_].pass <= pass) {
       const TakenKey& k = replayed_[next_replayed_];
       // At the pace it was played: no sooner than it first arrived.
-      while (machine_.now_ns() < k.at_ns) {
-        machine_.wait(k.at_ns, true, screen_, real);
-        check_machine_keys(real);
-      }
+      replay_wait_until(k.at_ns);
       admit(k.key, k.pass);
       ++next_replayed_;
     }
@@ -50,20 +55,19 @@ void Console::begin_wait() {
   admit_arrived(0);
 }
 
-void Console::sleep_until(std::int64_t deadline, bool wake_on_key, int pass) {
-  KeyQueue& arrived = incoming();
+void Console::sleep_for_key() {
   if (replaying_) {
-    // The recorded key for this wait, if any, is due at its own time.
-    std::int64_t until = deadline;
+    // The recorded key for this wait is due at its own time; without one,
+    // the recording has ended here and only a real key (which stops the
+    // replay) can come.
     const bool key_due = next_replayed_ < replayed_.size() && replayed_[next_replayed_].wait == waits_;
-    if (key_due) until = std::min(deadline, replayed_[next_replayed_].at_ns);
-    if (machine_.now_ns() < until) machine_.wait(until, true, screen_, arrived);
-    check_machine_keys(arrived);
-    if (key_due && machine_.now_ns() >= replayed_[next_replayed_].at_ns) admit_arrived(pass);
+    replay_wait_until(key_due ? replayed_[next_replayed_].at_ns : kNoDeadline);
+    admit_arrived(0);
     return;
   }
-  machine_.wait(deadline, wake_on_key, screen_, arrived);
-  for (std::string& key : arrived) admit(std::move(key), pass);
+  KeyQueue& arrived = incoming();
+  machine_.wait(kNoDeadline, true, screen_, arrived);
+  for (std::string& key : arrived) admit(std::move(key), 0);
 }
 
 void Console::replay(std::vector<TakenKey> keys) {
@@ -89,7 +93,7 @@ bool Console::key_waiting() {
 
 void Console::wait_key() {
   begin_wait();
-  while (keys_.empty()) sleep_until(kNoDeadline, true, 0);
+  while (keys_.empty()) sleep_for_key();
 }
 
 std::int64_t Console::pass_deadline(std::int64_t n) const {
@@ -127,13 +131,9 @@ int Console::wait_passes(int passes) {
   };
 
   if (replaying_) {
-    KeyQueue& real = incoming();
     // Past the last recorded key the session was cut short: stay on its
     // last screen until a key stops the replay.
-    while (replay_done()) {
-      machine_.wait(kNoDeadline, true, screen_, real);
-      check_machine_keys(real);
-    }
+    if (replay_done()) replay_wait_until(kNoDeadline);
     // Keys that came by the first pass, or are still pending from before,
     // end it, as they do live.
     admit_arrived(1);
@@ -143,11 +143,7 @@ int Console::wait_passes(int passes) {
     int ran = passes;
     if (next_replayed_ < replayed_.size() && replayed_[next_replayed_].wait == waits_)
       ran = std::clamp(replayed_[next_replayed_].pass, 1, passes);
-    const std::int64_t until = ran == passes ? pass_deadline(start + ran) : pass_deadline(start + ran - 1);
-    while (machine_.now_ns() < until) {
-      machine_.wait(until, true, screen_, real);
-      check_machine_keys(real);
-    }
+    replay_wait_until(ran == passes ? pass_deadline(start + ran) : pass_deadline(start + ran - 1));
     admit_arrived(ran);
     return finish(ran);
   }

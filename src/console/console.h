@@ -189,8 +189,10 @@ class Console {
   void begin_wait();
   // Lets the keys that have arrived in, without waiting.
   void admit_arrived(int pass);
-  // Sleeps until `deadline` or, with wake_on_key, until a key enters.
-  void sleep_until(std::int64_t deadline, bool wake_on_key, int pass);
+  // Sleeps until a key enters (wait_key's sleep).
+  void sleep_for_key();
+  // In a replay: sleeps until `deadline`; a real key stops the replay.
+  void replay_wait_until(std::int64_t deadline);
   void admit(std::string key, int pass);
   // The machine's keys during a replay stop it.
   void check_machine_keys(KeyQueue& arrived);

@@ -48,6 +48,10 @@ std::int64_t steady_ns() {
 }
 
 constexpr int kSampleRate = 48000;
+// How long after the last tone's end the device is looked at for a rest:
+// past the synthesiser's latency and the device's last buffer.
+constexpr std::int64_t kRestAfterNanos = 100'000'000;
+
 // 512 samples at 48 kHz: a tone starts within about 11 ms of being queued.
 constexpr int kBufferSamples = 512;
 
@@ -140,6 +144,7 @@ bool SdlAudio::playing() {
 
 void SdlAudio::queue(double freq_hz, std::int64_t ticks) {
   std::lock_guard<std::mutex> lock(mutex_);
+  sounding_until_ns_ = std::max(steady_ns(), sounding_until_ns_) + ticks_to_ns(ticks);
   if (device_ == 0) {
     // Not open yet: note the tone on the same back-to-back schedule as the
     // console's queue, to be played if it is not over by then.
@@ -155,17 +160,20 @@ void SdlAudio::queue(double freq_hz, std::int64_t ticks) {
   resume_if_due();
 }
 
-bool SdlAudio::settle() {
+std::int64_t SdlAudio::rest_if_silent() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (device_ == 0 || !running_) return false;
+  if (device_ == 0 || !running_) return -1;
+  const std::int64_t left = sounding_until_ns_ + kRestAfterNanos - steady_ns();
+  if (left > 0) return left;
+  // The estimate slips while the program is held (Ctrl-Z): the synthesiser
+  // alone tells whether the sound has really died away.
   SDL_LockAudioDevice(device_);
   const bool idle = synth_->idle();
   SDL_UnlockAudioDevice(device_);
-  if (idle) {
-    running_ = false;
-    SDL_PauseAudioDevice(device_, 1);
-  }
-  return running_;
+  if (!idle) return kRestAfterNanos;
+  running_ = false;
+  SDL_PauseAudioDevice(device_, 1);
+  return -1;
 }
 
 void SdlAudio::pause(bool paused) {

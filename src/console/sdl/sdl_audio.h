@@ -40,8 +40,9 @@ class SdlAudio {
 
   // Pauses the device once the last tone has died away, so that its
   // callback does not run through the silence; a new tone starts it again.
-  // True while it still runs: the caller looks again a little later.
-  bool settle();
+  // Call it whenever the program wakes: it returns the nanoseconds after
+  // which to call it again, or -1 while the device is at rest.
+  std::int64_t rest_if_silent();
 
   // Samples the synthesiser has rendered for the device so far: it grows only
   // while the device runs.
@@ -70,6 +71,7 @@ class SdlAudio {
   bool subsystem_ = false;
   bool paused_ = false;
   bool running_ = false;  // the device is unpaused
+  std::int64_t sounding_until_ns_ = 0;  // when the tones queued so far end
   std::unique_ptr<SquareSynth> synth_;
 };
 

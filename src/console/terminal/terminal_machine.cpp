@@ -22,10 +22,6 @@ namespace {
 
 using posix::monotonic_ns;
 
-// How long after the last tone's end the audio device is paused: past the
-// synthesiser's latency and the device's last buffer.
-constexpr std::int64_t kAudioSettleNanos = 100'000'000;
-
 struct Ready {
   bool input = false;
   bool hangup = false;
@@ -139,14 +135,7 @@ class RealTerminal final : public TerminalMachine {
       sooner(decision.due_in);
       // While the audio device runs, look in once the last tone is over to
       // pause it.
-      if (audio_running_) {
-        if (now >= sound_end_ns_ + kAudioSettleNanos) {
-          audio_running_ = audio_.settle();
-          if (audio_running_) sooner(kAudioSettleNanos);
-        } else {
-          sooner(sound_end_ns_ + kAudioSettleNanos - now);
-        }
-      }
+      sooner(audio_.rest_if_silent());
       take_input(wait_io(timeout), keys, true);
     }
     pacer_.wait_ended();
@@ -165,11 +154,7 @@ class RealTerminal final : public TerminalMachine {
     }
   }
 
-  void sound(const Tone& tone) override {
-    audio_.queue(tone.freq_hz, tone.ticks);
-    sound_end_ns_ = std::max(sound_end_ns_, tone.end_ns);
-    audio_running_ = true;
-  }
+  void sound(const Tone& tone) override { audio_.queue(tone.freq_hz, tone.ticks); }
 
   std::uint64_t seed() override { return posix::clock_seed(); }
 
@@ -253,8 +238,6 @@ class RealTerminal final : public TerminalMachine {
 
   term::TerminalDisplay display_;
   SdlAudio audio_;
-  bool audio_running_ = false;
-  std::int64_t sound_end_ns_ = 0;
   bool open_ = false;
   term::PresentPacer pacer_;
   std::uint64_t presented_version_ = ~std::uint64_t{0};

@@ -150,6 +150,9 @@ class SdlWindow final : public WindowMachine {
       std::int64_t timeout = deadline == kNoDeadline ? 1'000'000'000 : deadline - now;
       if (decision.due_in >= 0) timeout = std::min(timeout, decision.due_in);
       if (look.blinks) timeout = std::min(timeout, render::next_blink_flip_ns(now) - now);
+      // While the audio device runs, look in once the last tone is over to
+      // pause it.
+      if (const std::int64_t rest = audio_.rest_if_silent(); rest >= 0) timeout = std::min(timeout, rest);
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, wait_ms(timeout)) == 1) handle(event, keys);
     }

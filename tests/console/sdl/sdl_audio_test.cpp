@@ -38,9 +38,9 @@ TEST(SdlAudio, TheDeviceRunsOnlyWhileAToneIsDue) {
 
   audio.queue(440, 2);  // about 110 ms
   EXPECT_TRUE(within_two_seconds([&] { return audio.rendered_samples() > 0; })) << "a tone starts the device";
-  // While the tone sounds, settling keeps it running.
-  EXPECT_TRUE(audio.settle());
-  EXPECT_TRUE(within_two_seconds([&] { return !audio.settle(); })) << "the device never paused";
+  // While the tone sounds it keeps running, and is looked at again later.
+  EXPECT_GT(audio.rest_if_silent(), 0);
+  EXPECT_TRUE(within_two_seconds([&] { return audio.rest_if_silent() < 0; })) << "the device never paused";
   const std::int64_t rested_at = audio.rendered_samples();
   EXPECT_GE(rested_at, std::int64_t{48000} * 2 * 65536 / 1193182) << "the whole tone was rendered";
   std::this_thread::sleep_for(100ms);
