@@ -11,11 +11,14 @@
 namespace vx {
 namespace {
 
+// A line and the value of its numeric field.
+struct NumericCase {
+  const char* line;
+  double value;
+};
+
 TEST(NumericField, ValueOfTheLeadingNumericText) {
-  const struct {
-    const char* line;
-    double value;
-  } cases[] = {
+  const NumericCase cases[] = {
       {"7", 7},
       {"  12", 12},
       {"\t3", 3},
@@ -50,10 +53,7 @@ TEST(NumericField, ValueOfTheLeadingNumericText) {
 }
 
 TEST(NumericField, HexadecimalAndOctalNumbersNeedTheirPrefix) {
-  const struct {
-    const char* line;
-    double value;
-  } cases[] = {
+  const NumericCase cases[] = {
       {"&H1F", 31},
       {"&hff", 255},
       {"&HFG", 15},    // stops at the first letter that is no hex digit
@@ -112,10 +112,7 @@ class NumericLocale {
 TEST(NumericField, DecimalPointIsAPointWhateverTheLocale) {
   // The terminal sets the user's locale for its character handling; a
   // locale whose decimal point is a comma must not change typed numbers.
-  const struct {
-    const char* line;
-    double value;
-  } cases[] = {
+  const NumericCase cases[] = {
       {"7.5", 7.5},   {"2.5", 2.5},     {".5", 0.5},     {"-.25D1", -2.5},
       {"1.5E1", 15},  {"6.5e-1", 0.65}, {"2,5", 2},      {"0.1", 0.1},
       {"12", 12},     {"1.5E400", std::numeric_limits<double>::infinity()},
