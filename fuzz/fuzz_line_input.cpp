@@ -23,9 +23,23 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
+// A field that starts with "&" holds a number only with the prefix &H or &O,
+// and that number is a whole one, never negative.
+void check_radix(std::string_view field, double n) {
+  const std::size_t at = field.find_first_not_of(" \t");
+  if (at == std::string_view::npos || field[at] != '&') return;
+  const char kind = at + 1 < field.size() ? field[at + 1] : '\0';
+  if (kind == 'H' || kind == 'h' || kind == 'O' || kind == 'o') {
+    check(n >= 0 && n == std::floor(n));
+  } else {
+    check(n == 0);
+  }
+}
+
 void check_fields(std::string_view line) {
   const double n = vx::numeric_field(line);
   check(!std::isnan(n));
+  check_radix(line.substr(0, line.find(',')), n);
   (void)vx::to_int16(n);
   (void)vx::to_int32(n);
   (void)vx::round_half_even(n);

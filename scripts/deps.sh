@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages of the named sets are present.
+# Makes sure the Debian packages of the named sets are present, and the
+# locales that a set needs generated.
 #
 #   deps.sh [--check] [SET...] [--extra PACKAGE...]
 #
 # SET is one of the sets below (build when none is named); --extra adds
 # single packages to them. As root it installs what is missing with apt-get;
-# otherwise, or with --check, it prints the command to run and fails.
+# otherwise, or with --check, it prints the commands to run and fails.
 # Without dpkg-query (not a Debian system) it cannot check: it says so and
 # leaves it to CMake to report what the build is missing.
 set -euo pipefail
@@ -15,7 +16,7 @@ packages_of() {
     # What the game needs to build: `make play`, `make`, `make install`.
     build) echo cmake make g++ pkg-config libncurses-dev libsdl2-dev ;;
     # The tests of `make test`, the manual page checks and the Debian package.
-    test) echo libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian desktop-file-utils ;;
+    test) echo libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian desktop-file-utils locales ;;
     # What `make deb` needs beyond the build.
     package) echo dpkg-dev file ;;
     # The window tests: a virtual X server, keys, screenshots, and Python for
@@ -29,12 +30,41 @@ packages_of() {
   esac
 }
 
+# The locales that a set needs beyond its packages, made from the sources of
+# the locales package when they are missing.
+locales_of() {
+  case "$1" in
+    # A locale whose decimal point is a comma: typed numbers must not follow it.
+    test) echo de_DE.UTF-8 ;;
+  esac
+}
+
+# A locale's name as `locale -a` writes it, for comparing: de_DE.UTF-8 is
+# listed as de_DE.utf8.
+locale_key() {
+  local name="${1,,}"
+  printf '%s\n' "${name//-/}"
+}
+
+have_locale() {
+  local want listed
+  want="$(locale_key "$1")"
+  while read -r listed; do
+    [ "$(locale_key "$listed")" = "$want" ] && return 0
+  done < <(locale -a 2>/dev/null)
+  return 1
+}
+
+# Sets `make_locale` to the command that makes a locale named LANGUAGE.CHARSET.
+make_locale_of() { make_locale=(localedef -i "${1%%.*}" -c -f "${1#*.}" "$1"); }
+
 die() { echo "deps.sh: $*" >&2; exit 2; }
 
 check_only=0
 sets=()
 extra=()
 need=()
+need_locales=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check_only=1 ;;
@@ -50,6 +80,8 @@ for s in "${sets[@]}"; do
   list="$(packages_of "$s")" || die "no package set named $s"
   read -ra packages <<<"$list"
   need+=("${packages[@]}")
+  read -ra named <<<"$(locales_of "$s")"
+  need_locales+=(${named[@]+"${named[@]}"})
 done
 need+=(${extra[@]+"${extra[@]}"})
 
@@ -63,17 +95,45 @@ for p in "${need[@]}"; do
   case " ${missing[*]} " in *" $p "*) continue ;; esac
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-if [ "$check_only" -eq 0 ] && [ "$(id -u)" -eq 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  # Another install running at the same time holds the lock: wait for it.
-  apt_opts=(-qq -o DPkg::Lock::Timeout=600)
-  apt-get "${apt_opts[@]}" update
-  apt-get "${apt_opts[@]}" install -y --no-install-recommends "${missing[@]}" >/dev/null
+as_root=0
+[ "$check_only" -eq 0 ] && [ "$(id -u)" -eq 0 ] && as_root=1
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$as_root" -eq 1 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    # Another install running at the same time holds the lock: wait for it.
+    apt_opts=(-qq -o DPkg::Lock::Timeout=600)
+    apt-get "${apt_opts[@]}" update
+    apt-get "${apt_opts[@]}" install -y --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    echo "Missing packages. Run:"
+    echo "  sudo apt-get install ${missing[*]}"
+    exit 1
+  fi
+fi
+
+missing_locales=()
+for l in ${need_locales[@]+"${need_locales[@]}"}; do
+  have_locale "$l" || missing_locales+=("$l")
+done
+[ ${#missing_locales[@]} -eq 0 ] && exit 0
+
+if [ "$as_root" -eq 1 ]; then
+  for l in "${missing_locales[@]}"; do
+    make_locale_of "$l"
+    echo "Generating the locale $l"
+    # localedef exits 1 for mere warnings with the locale written: whether it
+    # is there afterwards is what counts.
+    "${make_locale[@]}" >/dev/null || :
+    have_locale "$l" || die "could not generate the locale $l (${make_locale[*]})"
+  done
 else
-  echo "Missing packages. Run:"
-  echo "  sudo apt-get install ${missing[*]}"
+  echo "Missing locales. Run:"
+  for l in "${missing_locales[@]}"; do
+    make_locale_of "$l"
+    echo "  sudo ${make_locale[*]}"
+  done
   exit 1
 fi

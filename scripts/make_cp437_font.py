@@ -2,18 +2,14 @@
 """Writes src/console/render/cp437_font_data.cpp: the 8x16 code page 437 font
 of the renderer, 256 glyphs of 16 rows, one byte a row, the top bit leftmost.
 
-Where each glyph comes from:
-  - codes 1..254 but the ones below: the Debian console font FullGreek-VGA16,
-    looked up through its Unicode table, and for the four letters it lacks
-    (134 a-ring, 141 i-grave, 143 A-ring, 149 o-grave) Uni2-VGA16. Both come
-    with console-setup-linux and are made from the same MIT-licensed u_vga16
-    font; the glyphs they share are identical. FullGreek comes first because
-    Uni2's table maps the double box lines (181..216) and the triangles 30 31
-    to the single lines and the arrows as stand-ins;
-  - the shades and block elements 176 177 178 219 220 221 222 223: drawn
-    here, as exact bit patterns, so that they tile without seams;
-  - the pointers 16 and 17, which neither font has: drawn here;
-  - 0, 32 and 255 (no-break space): blank.
+Where each glyph comes from: the Debian console font FullGreek-VGA16, looked
+up through its Unicode table, and for the four letters it lacks (134 a-ring,
+141 i-grave, 143 A-ring, 149 o-grave) Uni2-VGA16. Both come with
+console-setup-linux and are made from the same MIT-licensed u_vga16 font; the
+glyphs they share are identical. FullGreek comes first because Uni2's table
+maps the double box lines (181..216) and the triangles 30 31 to the single
+lines and the arrows as stand-ins. Only what neither font has is drawn here:
+the pointers 16 and 17, and 0 (NUL), which is blank.
 
 The output depends on nothing but the font file, so the same font always
 gives the same bytes (a test checks the committed table against a fresh one).
@@ -70,29 +66,11 @@ def mirrored(glyph):
     return [int(f"{r:08b}"[::-1], 2) for r in glyph]
 
 
-# Shades and blocks. 176 is a sparse dot grid (a quarter of the pixels on, in
-# rows alternating 00100010 and 10001000), 178 its inverse, 177 a
-# checkerboard (01010101 / 10101010); they repeat every two rows, so cells
-# above each other join. 219 is all on, 220 the bottom 8 rows, 223 the top 8,
-# 221 the left 4 columns, 222 the right 4.
-DRAWN_BLOCKS = {
-    176: [0x22, 0x88] * 8,
-    177: [0x55, 0xAA] * 8,
-    178: [0xDD, 0x77] * 8,
-    219: [0xFF] * 16,
-    220: [0x00] * 8 + [0xFF] * 8,
-    221: [0xF0] * 16,
-    222: [0x0F] * 16,
-    223: [0xFF] * 8 + [0x00] * 8,
-}
-
 RIGHT_POINTER = art(2, "#.......", "##......", "###.....", "####....", "#####...", "######..",
                     "#######.", "######..", "#####...", "####....", "###.....", "##......",
                     "#.......")
-# The two pointers, which neither font has.
-DRAWN_SYMBOLS = {16: RIGHT_POINTER, 17: mirrored(RIGHT_POINTER)}
-
-BLANK = {0, 32, 255}
+# The glyphs that neither font has, used only while that holds.
+DRAWN = {0: [0] * 16, 16: RIGHT_POINTER, 17: mirrored(RIGHT_POINTER)}
 
 
 def read_psf(path):
@@ -134,22 +112,16 @@ def build(font_dir):
     fonts = [(name.split(".")[0], *read_psf(os.path.join(font_dir, name))) for name in FONTS]
     font, origin = [], []
     for code in range(256):
-        if code in BLANK:
-            font.append([0] * 16)
-            origin.append("blank")
-        elif code in DRAWN_BLOCKS:
-            font.append(DRAWN_BLOCKS[code])
-            origin.append("drawn")
-        elif code in DRAWN_SYMBOLS:
-            font.append(DRAWN_SYMBOLS[code])
-            origin.append("drawn")
-        else:
-            found = [(name, glyphs[table[unicode_of(code)]])
-                     for name, glyphs, table in fonts if unicode_of(code) in table]
-            if not found:
-                sys.exit(f"{font_dir}: no glyph for code {code} (U+{unicode_of(code):04X})")
+        u = unicode_of(code)
+        found = [(name, glyphs[table[u]]) for name, glyphs, table in fonts if u in table]
+        if found:
             font.append(found[0][1])
             origin.append(found[0][0])
+        elif code in DRAWN:
+            font.append(DRAWN[code])
+            origin.append("drawn")
+        else:
+            sys.exit(f"{font_dir}: no glyph for code {code} (U+{u:04X})")
     return font, origin
 
 
@@ -168,7 +140,7 @@ def cpp_source(font, origin):
         "constexpr Font kFont = {{",
     ]
     for code, (glyph, where) in enumerate(zip(font, origin)):
-        shown = chr(unicode_of(code)) if where != "blank" else " "
+        shown = chr(unicode_of(code)) if unicode_of(code) >= 0x20 else " "
         body = ", ".join(f"0x{b:02X}" for b in glyph)
         out.append(f"    {{{{{body}}}}},  // {code:3d} {shown} {where}")
     out += [

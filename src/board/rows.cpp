@@ -1,7 +1,7 @@
 #include "board/rows.h"
 
+#include <algorithm>
 #include <string>
-#include <utility>
 
 #include "board/junk.h"
 #include "board/saturate.h"
@@ -20,16 +20,10 @@ bool on_board(int col, int row) {
   return col >= kFirstColumn && col <= kLastColumn && row >= kFirstRow && row <= kLastRow;
 }
 
-// Exchange sort into ascending rows, so the highest row on the screen is
-// removed first and the rows still waiting below keep their numbers.
+// Sorts into ascending rows, so the highest row on the screen is removed
+// first and the rows still waiting below keep their numbers.
 void sort_full_rows(GameState& s) {
-  for (int pass = 1; pass < s.full_count; ++pass) {
-    for (int i = 0; i + 1 < s.full_count; ++i) {
-      if (s.full_rows[static_cast<std::size_t>(i + 1)] < s.full_rows[static_cast<std::size_t>(i)]) {
-        std::swap(s.full_rows[static_cast<std::size_t>(i)], s.full_rows[static_cast<std::size_t>(i + 1)]);
-      }
-    }
-  }
+  std::sort(s.full_rows.begin(), s.full_rows.begin() + s.full_count);
 }
 
 // Moves every row above `removed` down by one, redrawing each cell from the

@@ -1,11 +1,7 @@
 #include "console/fields.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <charconv>
+#include <clocale>
 #include <cstdlib>
-#include <limits>
-#include <system_error>
 
 namespace vx {
 
@@ -31,69 +27,45 @@ double radix_value(std::string_view s, std::size_t i, int radix) {
 double numeric_value(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && is_blank(s[i])) ++i;
-  if (i + 1 < s.size() && s[i] == '&') {
-    const char kind = upper(s[i + 1]);
+  if (i < s.size() && s[i] == '&') {
+    const char kind = i + 1 < s.size() ? upper(s[i + 1]) : '\0';
     if (kind == 'H') return radix_value(s, i + 2, 16);
     if (kind == 'O') return radix_value(s, i + 2, 8);
-    return radix_value(s, i + 1, 8);  // "&17" is octal too
+    return 0;  // "&17" has no prefix, so no numeric text
   }
-  // Collect the numeric text in plain decimal syntax and value it without
-  // regard to the locale (whose decimal point may be a comma).
+  // Collect the numeric text in plain decimal syntax, with the decimal point
+  // of the C locale in force, which is the one strtod reads: a locale whose
+  // point is a comma reads the same value, on every standard library.
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   std::string text;
   bool digits = false;
-  // The decimal exponent of the first significant digit, for values that
-  // overflow or underflow a double.
-  long magnitude = 0;
-  bool significant = false;
-  while (i < s.size() && is_digit(s[i])) {
-    if (s[i] != '0' || significant) {
-      if (significant) ++magnitude;
-      significant = true;
+  const auto take_digits = [&] {
+    for (; i < s.size() && is_digit(s[i]); ++i) {
+      text += s[i];
+      digits = true;
     }
-    text += s[i++], digits = true;
-  }
+  };
+  take_digits();
   if (i < s.size() && s[i] == '.') {
-    text += s[i++];
-    while (i < s.size() && is_digit(s[i])) {
-      if (!significant) {
-        --magnitude;
-        significant = s[i] != '0';
-      }
-      text += s[i++], digits = true;
-    }
+    ++i;
+    text += std::localeconv()->decimal_point;
+    take_digits();
   }
   if (!digits) return 0;
   if (i < s.size() && (upper(s[i]) == 'E' || upper(s[i]) == 'D')) {
     std::size_t j = i + 1;
-    std::string exponent = "e";
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) exponent += s[j++];
-    bool exp_digits = false;
-    long exp_value = 0;
-    while (j < s.size() && is_digit(s[j])) {
-      exp_value = std::min(exp_value * 10 + (s[j] - '0'), 100000L);
-      exponent += s[j++], exp_digits = true;
-    }
-    if (exp_digits) {
-      text += exponent;
-      magnitude += exponent[1] == '-' ? -exp_value : exp_value;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    // An exponent without digits is not part of the number.
+    if (j < s.size() && is_digit(s[j])) {
+      text += 'e';
+      text += s.substr(i + 1, j - i - 1);
+      for (i = j; i < s.size() && is_digit(s[i]); ++i) text += s[i];
     }
   }
-  double value = 0;
-#if defined(__cpp_lib_to_chars)
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  (void)end;
-  const bool out_of_range = error == std::errc::result_out_of_range;
-#else
-  // A standard library without from_chars for doubles (the browser build's):
-  // strtod reads the same text, as no locale is ever set there.
-  errno = 0;
-  value = std::strtod(text.c_str(), nullptr);
-  const bool out_of_range = errno == ERANGE;
-#endif
-  if (out_of_range)
-    value = significant && magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  // A value too large for a double is an infinity, which no integer
+  // accepts; one too small is 0 or next to it.
+  const double value = std::strtod(text.c_str(), nullptr);
   return negative ? -value : value;
 }
 

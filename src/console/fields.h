@@ -8,8 +8,10 @@ namespace vx {
 
 // The value of the leading numeric text of `text`, after leading blanks:
 // a sign, digits, a decimal point and an exponent introduced by E or D
-// (either case); or a hexadecimal (&H) or octal (&O) number. 0 when there is
-// none. Very large exponents give an infinity, which no integer accepts.
+// (either case); or a hexadecimal or octal number, which needs its prefix
+// &H or &O (either case). 0 when there is none ("&17" has none). The decimal
+// point is "." whatever the locale. Very large exponents give an infinity,
+// which no integer accepts.
 double numeric_value(std::string_view text);
 
 // The first numeric field of a typed line: the text up to the first comma,

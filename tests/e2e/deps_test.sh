@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/deps.sh on a made-up machine: a PATH of our own whose dpkg-query
 # answers from a list, whose id says root or not, and whose apt-get only
-# writes down how it was called. Nothing is installed for real.
+# writes down how it was called, and whose locale tools answer from a list
+# and write down what they were asked to make. Nothing is installed for real.
 # Usage: deps_test.sh BUILD_DIR (the build folder is not used)
 set -euo pipefail
 
@@ -30,13 +31,28 @@ cat >"$bin/dpkg-query" <<EOF
 pkg="\${!#}"
 if grep -qx -- "\$pkg" "$work/installed.txt" 2>/dev/null; then printf 'install ok installed'; else exit 1; fi
 EOF
+cat >"$bin/locale" <<EOF
+#!$bash_bin
+# locale -a: the locales in locales.txt.
+cat "$work/locales.txt" 2>/dev/null || :
+EOF
+cat >"$bin/localedef" <<EOF
+#!$bash_bin
+# Writes down how it was called; makes the locale (as locale -a names it)
+# unless localedef.fails is there, and exits 1 as for a warning either way.
+echo "\$*" >>"$work/localedef.log"
+[ -e "$work/localedef.fails" ] || echo "\${!#}" | sed 's/UTF-8\$/utf8/' >>"$work/locales.txt"
+exit 1
+EOF
+ln -s "$(command -v cat)" "$bin/cat"
+ln -s "$(command -v sed)" "$bin/sed"
 chmod +x "$bin"/*
 
 # Runs deps.sh with PATH=$1 and the rest as its arguments; sets status, out.
 run() {
   local path="$1"
   shift
-  rm -f "$work/apt.log"
+  rm -f "$work/apt.log" "$work/localedef.log"
   set +e
   out="$(PATH="$path" "$bash_bin" "$deps" "$@" 2>&1)"
   status=$?
@@ -96,7 +112,7 @@ EOF
 printf '%s\n' $build_set dpkg-dev >"$work/installed.txt"
 FAKE_UID=1000 run "$bin" build package test
 [ "$status" -eq 1 ] || fail "with the test tools missing, deps.sh ended with $status"
-printf '%s\n' "$out" | grep -qxF "  sudo apt-get install file libgtest-dev tmux groff-base man-db bsdextrautils lintian desktop-file-utils" ||
+printf '%s\n' "$out" | grep -qxF "  sudo apt-get install file libgtest-dev tmux groff-base man-db bsdextrautils lintian desktop-file-utils locales" ||
   fail "deps.sh did not name exactly the missing packages once each: $out"
 # shellcheck disable=SC2086
 printf '%s\n' $build_set >"$work/installed.txt"
@@ -104,9 +120,37 @@ FAKE_UID=0 run "$bin" build
 { [ "$status" -eq 0 ] && [ -z "$out" ] && [ ! -e "$work/apt.log" ]; } ||
   fail "with everything installed, deps.sh build ended with $status, said \"$out\" or ran apt-get"
 
+# --- The locale of the test set: named when missing, made as root, checked
+# afterwards, left alone when there.
+test_set="libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian desktop-file-utils locales"
+make_de="localedef -i de_DE -c -f UTF-8 de_DE.UTF-8"
+# shellcheck disable=SC2086
+printf '%s\n' $build_set $test_set >"$work/installed.txt"
+printf '%s\n' C C.utf8 POSIX fr_FR.utf8 >"$work/locales.txt"
+for uid_args in "1000 test" "0 --check test"; do
+  # shellcheck disable=SC2086
+  FAKE_UID="${uid_args%% *}" run "$bin" ${uid_args#* }
+  { [ "$status" -eq 1 ] && printf '%s\n' "$out" | grep -qxF "  sudo $make_de"; } ||
+    fail "without the locale, deps.sh ${uid_args#* } as uid ${uid_args%% *} gave $status: $out"
+  [ ! -e "$work/localedef.log" ] || fail "deps.sh ${uid_args#* } made a locale: $(cat "$work/localedef.log")"
+done
+FAKE_UID=0 run "$bin" build test
+[ "$status" -eq 0 ] || fail "as root, deps.sh build test did not make the locale: $status: $out"
+grep -qxF -- "${make_de#localedef }" "$work/localedef.log" ||
+  fail "deps.sh ran localedef otherwise than as $make_de: $(cat "$work/localedef.log" 2>/dev/null)"
+[ ! -e "$work/apt.log" ] || fail "with every package there, deps.sh ran apt-get: $(cat "$work/apt.log")"
+FAKE_UID=0 run "$bin" test
+{ [ "$status" -eq 0 ] && [ -z "$out" ] && [ ! -e "$work/localedef.log" ]; } ||
+  fail "with the locale there, deps.sh test ended with $status, said \"$out\" or made it again"
+printf '%s\n' C POSIX >"$work/locales.txt"
+touch "$work/localedef.fails"
+FAKE_UID=0 run "$bin" test
+{ [ "$status" -eq 2 ] && [[ "$out" == *"could not generate the locale de_DE.UTF-8"* ]]; } ||
+  fail "a locale that localedef did not make gave status $status: $out"
+
 # --- A set that does not exist is an error, never an empty list.
 FAKE_UID=0 run "$bin" build nosuchset
 { [ "$status" -eq 2 ] && [[ "$out" == *"no package set named nosuchset"* ]]; } ||
   fail "an unknown set gave status $status: $out"
 
-echo "deps.sh: package sets, check-only mode and machines without dpkg-query: ok"
+echo "deps.sh: package sets, locales, check-only mode and machines without dpkg-query: ok"

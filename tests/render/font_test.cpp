@@ -32,26 +32,24 @@ TEST(Font, PrintableGlyphsAreAllDifferent) {
   }
 }
 
-TEST(Font, ShadesAndBlocksAreExactPatterns) {
+TEST(Font, ShadesAndBlocksAreTheVgaFontsOwn) {
+  // The shades repeat every two rows, so that cells above each other join;
+  // the upper half block is the top 7 rows, the lower one the bottom 8.
   const struct {
     int code;
-    std::uint8_t even_row, odd_row;  // rows 0..7
-    std::uint8_t even_low, odd_low;  // rows 8..15
+    std::uint8_t even_row, odd_row;
+    std::size_t first, last;  // the rows drawn; the others are blank
   } cases[] = {
-      {176, 0x22, 0x88, 0x22, 0x88}, {177, 0x55, 0xAA, 0x55, 0xAA}, {178, 0xDD, 0x77, 0xDD, 0x77},
-      {219, 0xFF, 0xFF, 0xFF, 0xFF}, {220, 0x00, 0x00, 0xFF, 0xFF}, {223, 0xFF, 0xFF, 0x00, 0x00},
-      {221, 0xF0, 0xF0, 0xF0, 0xF0}, {222, 0x0F, 0x0F, 0x0F, 0x0F},
+      {176, 0x11, 0x44, 0, 15}, {177, 0x55, 0xAA, 0, 15}, {178, 0xDD, 0x77, 0, 15},
+      {219, 0xFF, 0xFF, 0, 15}, {220, 0xFF, 0xFF, 8, 15}, {223, 0xFF, 0xFF, 0, 6},
+      {221, 0xF0, 0xF0, 0, 15}, {222, 0x0F, 0x0F, 0, 15},
   };
   const Font& font = cp437_font();
   for (const auto& c : cases) {
     for (std::size_t y = 0; y < 16; ++y) {
-      const std::uint8_t want =
-          y < 8 ? (y % 2 ? c.odd_row : c.even_row) : (y % 2 ? c.odd_low : c.even_low);
+      const std::uint8_t want = y < c.first || y > c.last ? 0 : y % 2 ? c.odd_row : c.even_row;
       EXPECT_EQ(font[std::size_t(c.code)][y], want) << "code " << c.code << " row " << y;
     }
-  }
-  for (std::size_t y = 0; y < 16; ++y) {
-    EXPECT_EQ(font[178][y], static_cast<std::uint8_t>(~font[176][y])) << "row " << y;
   }
 }
 

@@ -68,9 +68,10 @@ TEST(RenderGlyph, BlocksAndShadesAsPatterns) {
     bool (*on)(int x, int y);  // x 0..8, y 0..15
   } cases[] = {
       {219, [](int, int) { return true; }},                             // ninth repeats
+      {176, [](int x, int y) { return x < 8 && x % 4 == (y % 2 ? 1 : 3); }},  // sparse dots
       {177, [](int x, int y) { return x < 8 && (x + y) % 2 == 1; }},    // checkerboard
       {220, [](int, int y) { return y >= 8; }},                          // lower half, 9 wide
-      {223, [](int, int y) { return y < 8; }},                           // upper half, 9 wide
+      {223, [](int, int y) { return y < 7; }},                           // top 7 rows, 9 wide
       {221, [](int x, int) { return x < 4; }},                           // left half
       {222, [](int x, int) { return x >= 4; }},                          // right half + ninth
   };

@@ -1,4 +1,5 @@
-// wait_passes: the control loop's steady 1/600 s schedule.
+// The pass schedule of the Console (wait_pass, wait_passes): the control
+// loop's steady 1/600 s passes, ended early by a key.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::int64_t pass_ns(std::int64_t n) { return n * kNanosPerSecond / 600; }
 
-TEST(Pacing, SixHundredPassesTakeOneSecond) {
+TEST(PassSchedule, SixHundredPassesTakeOneSecond) {
   TestConsole con;
   for (int i = 0; i < 600; ++i) con.wait_pass();
   EXPECT_EQ(con.now(), kNanosPerSecond);
@@ -21,7 +22,7 @@ TEST(Pacing, SixHundredPassesTakeOneSecond) {
   EXPECT_EQ(con.now(), 11 * kNanosPerSecond);
 }
 
-TEST(Pacing, OneWaitCoversManyPassesAndKeepsTheSchedule) {
+TEST(PassSchedule, OneWaitCoversManyPassesAndKeepsTheSchedule) {
   TestConsole con;
   EXPECT_EQ(con.wait_passes(600), 600);
   EXPECT_EQ(con.now(), kNanosPerSecond);
@@ -42,7 +43,7 @@ TEST(Pacing, OneWaitCoversManyPassesAndKeepsTheSchedule) {
   EXPECT_EQ(con.now(), pass_ns(632));
 }
 
-TEST(Pacing, AWaitOfManyPassesRunsAsManySinglePasses) {
+TEST(PassSchedule, AWaitOfManyPassesRunsAsManySinglePasses) {
   // The same keys at the same ticks give the same passes either way.
   const std::int64_t key_ticks[] = {3, 4, 40, 41, 90};
   std::vector<std::pair<int, std::int64_t>> single, batched;
@@ -61,7 +62,7 @@ TEST(Pacing, AWaitOfManyPassesRunsAsManySinglePasses) {
   EXPECT_EQ(batched, single);
 }
 
-TEST(Pacing, APendingKeyEndsThePassAtOnce) {
+TEST(PassSchedule, APendingKeyEndsThePassAtOnce) {
   TestConsole con;
   con.wait_pass();
   EXPECT_EQ(con.now(), pass_ns(1));
@@ -73,7 +74,7 @@ TEST(Pacing, APendingKeyEndsThePassAtOnce) {
   EXPECT_EQ(con.now(), pass_ns(3));
 }
 
-TEST(Pacing, AKeyArrivingDuringAPassEndsItWhenItComes) {
+TEST(PassSchedule, AKeyArrivingDuringAPassEndsItWhenItComes) {
   TestConsole con;
   con.at_tick(1, "k");
   int passes = 0;
@@ -85,7 +86,7 @@ TEST(Pacing, AKeyArrivingDuringAPassEndsItWhenItComes) {
   EXPECT_EQ(con.now(), tick_start_ns(1));
 }
 
-TEST(Pacing, AScheduleSlightlyBehindCatchesUp) {
+TEST(PassSchedule, AScheduleSlightlyBehindCatchesUp) {
   TestConsole con;
   for (int i = 0; i < 10; ++i) con.wait_pass();
   con.delay_seconds(0.05);  // to tick 1, 38 ms behind the schedule
@@ -96,7 +97,7 @@ TEST(Pacing, AScheduleSlightlyBehindCatchesUp) {
   EXPECT_EQ(con.now(), pass_ns(33));
 }
 
-TEST(Pacing, AScheduleFarBehindStartsAgainFromNow) {
+TEST(PassSchedule, AScheduleFarBehindStartsAgainFromNow) {
   TestConsole con;
   for (int i = 0; i < 10; ++i) con.wait_pass();
   con.delay_seconds(1);
