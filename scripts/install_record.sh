@@ -26,10 +26,10 @@ before() {
   {
     up="$root"
     while [ -n "$up" ]; do
-      [ -d "$up" ] && printf '%s\n' "$up"
+      if [ -d "$up" ]; then printf '%s\n' "$up"; fi
       up="${up%/*}"
     done
-    [ -d "$root" ] && find "$root" -type d
+    if [ -d "$root" ]; then find "$root" -type d; fi
   } >"$list"
 }
 

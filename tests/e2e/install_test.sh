@@ -33,6 +33,11 @@ head -n 1 "$src/packaging/changelog" | grep -q "^virxanel ($version-[0-9]*) " ||
 
 # --- Install under a DESTDIR, as a distribution would with prefix /usr.
 root="$work/root"
+# Into a folder that is not there yet, the list holds only what stands above it.
+bash "$src/scripts/install_record.sh" before "$work/fresh/usr" "$work/fresh_before.txt" ||
+  fail "listing the folders before an install into a new folder failed"
+grep -qxF "$work" "$work/fresh_before.txt" && ! grep -q fresh "$work/fresh_before.txt" ||
+  fail "the folders before a fresh install: $(cat "$work/fresh_before.txt")"
 mkdir -p "$root/usr/games"  # a folder that was there before
 bash "$src/scripts/install_record.sh" before "$root/usr" "$work/folders_before.txt"
 DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" ||
