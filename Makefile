@@ -57,7 +57,8 @@ clean:
 # page in $(PREFIX)/share/man/man6 and the copyright and changelog in
 # $(PREFIX)/share/doc/virxanel, all under $(DESTDIR) when it is set.
 # Every file installed goes into $(INSTALL_RECORD), with its DESTDIR, and
-# `make uninstall` removes exactly those files. Neither installing nor
+# the folders the install made; `make uninstall` removes exactly those
+# files, and those folders when nothing else is left in them. Neither installing nor
 # packaging installs packages: they tell what is missing.
 .PHONY: install uninstall deb
 INSTALL_RECORD ?= $(BUILD)/release/installed_files.txt
@@ -66,8 +67,10 @@ install:
 	@bash scripts/deps.sh --check $(DEPS_PLAY)
 	$(build_release)
 	@cmake --build $(BUILD)/release -j $(JOBS) --target virxanel_docs
+	@bash scripts/install_record.sh before "$(abspath $(DESTDIR))$(abspath $(PREFIX))" $(BUILD)/release/folders_before.txt
 	@DESTDIR="$(abspath $(DESTDIR))" cmake --install $(BUILD)/release --prefix "$(abspath $(PREFIX))"
-	@bash scripts/install_record.sh add $(BUILD)/release/install_manifest.txt "$(abspath $(DESTDIR))" $(INSTALL_RECORD)
+	@bash scripts/install_record.sh add $(BUILD)/release/install_manifest.txt "$(abspath $(DESTDIR))" $(INSTALL_RECORD) \
+	  $(BUILD)/release/folders_before.txt
 
 uninstall:
 	@bash scripts/install_record.sh remove $(INSTALL_RECORD)

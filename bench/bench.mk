@@ -1,15 +1,17 @@
 # Benchmarks, soak, fuzzing and kill tests; included by the Makefile.
 #   make bench     figures of the release build and the browser build, each beside its goal
 #   make soak      10,000 random games through TestConsole under the sanitizers
-#   make fuzz      libFuzzer on the high-score reader and the line input rules
-#   make killtest  the kill and bad-environment tests of the real program
+#   make fuzz      libFuzzer on the high-score reader, the line input rules and
+#                  recordings replayed through the whole game
+#   make killtest  the kill and bad-environment tests of the real program, and
+#                  the peak memory of the optimised one under floods of input
 BENCH_PLAY_SECONDS ?= 60
 BENCH_ENGINE_SECONDS ?= 3
 BENCH_WINDOW_SECONDS ?= 10
 BENCH_WEB_IDLE_SECONDS ?= 10
 VX_SOAK_GAMES ?= 10000
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := fuzz_high_scores fuzz_line_input
+FUZZ_TARGETS := fuzz_high_scores fuzz_line_input fuzz_recording
 
 .PHONY: bench soak fuzz killtest
 
@@ -34,7 +36,8 @@ fuzz:
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(BUILD)/fuzz/work/$$t $(BUILD)/fuzz/artifacts/$$t; \
 	  echo "== $$t for $(FUZZ_SECONDS) s"; \
-	  $(BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
+	  dict=""; [ -f fuzz/$$t.dict ] && dict="-dict=fuzz/$$t.dict"; \
+	  $(BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 $$dict \
 	    -artifact_prefix=$(BUILD)/fuzz/artifacts/$$t/ $(BUILD)/fuzz/work/$$t fuzz/corpus/$$t 2>&1 \
 	    | grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::new_units_added|==[0-9]+==ERROR|SUMMARY|Done)' || true; \
 	  if ls $(BUILD)/fuzz/artifacts/$$t/* >/dev/null 2>&1; then echo "$$t found problems:"; ls $(BUILD)/fuzz/artifacts/$$t; exit 1; fi; \
@@ -45,3 +48,5 @@ killtest: deps
 	@cmake --build $(BUILD)/test -j $(JOBS) --target virxanel
 	@bash tests/e2e/kill_test.sh $(BUILD)/test
 	@bash tests/e2e/bad_env_test.sh $(BUILD)/test
+	$(build_release)
+	@bash tests/e2e/memory_peaks.sh $(BUILD)/release

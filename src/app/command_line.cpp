@@ -25,15 +25,19 @@ CommandLine mistake(const std::string& program, const std::string& what) {
 CommandLine parse_command_line(int argc, const char* const* argv) {
   const std::string program = base_name(argc > 0 ? argv[0] : nullptr);
   CommandLine out;
+  bool help = false;
+  bool version = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    // Every argument is read first: beside --help or --version too, one that
+    // is unknown is a mistake.
     if (arg == "--help" || arg == "-h") {
-      out.action = CommandLine::Action::kHelp;
-      return out;
+      help = true;
+      continue;
     }
     if (arg == "--version") {
-      out.action = CommandLine::Action::kVersion;
-      return out;
+      version = true;
+      continue;
     }
     if (arg == "--record" || arg == "--replay") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return mistake(program, std::string(arg) + " needs a file name");
@@ -47,6 +51,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       continue;
     }
     return mistake(program, "unknown argument '" + std::string(arg) + "'");
+  }
+  if (help || version) {
+    CommandLine answer;
+    answer.action = help ? CommandLine::Action::kHelp : CommandLine::Action::kVersion;
+    return answer;
   }
   if (!out.record_path.empty() && !out.replay_path.empty())
     return mistake(program, "--record and --replay cannot be used together");

@@ -1,6 +1,7 @@
 // The program entry: read the command line, take over the machine, play,
 // give the machine back.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/main_loop.h"
 #include "console/console.h"
+#include "console/posix/recording_file.h"
 #include "console/recording.h"
 #include "console/terminal/terminal_machine.h"
 #include "console/window/window_machine.h"
@@ -26,18 +28,6 @@ void print_line(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
   std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-// Reads a whole file; false when it cannot be read.
-bool read_whole(const std::string& path, std::string& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  const bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  return ok;
 }
 
 }  // namespace
@@ -58,13 +48,18 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // A write that fails (a full disk, a file size limit, a pipe whose reader
+  // has gone) is an error to report, not a signal that ends the game.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+
   // A recording is read whole before the terminal is touched, so that a
   // damaged one is told on one line.
   vx::Recording recording;
   if (!command.replay_path.empty()) {
     std::string text, why;
-    if (!read_whole(command.replay_path, text)) {
-      print_line("virxanel: cannot read " + command.replay_path);
+    if (!vx::posix::read_recording(command.replay_path, text, why)) {
+      print_line("virxanel: " + why);
       return 1;
     }
     if (!vx::parse_recording(text, recording, why)) {
@@ -72,11 +67,20 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::FILE* record_file = nullptr;
+  // The file to record into is made ready, and its first record written,
+  // before the terminal is touched; what stood at its path is replaced only
+  // once the game has started.
+  vx::posix::RecordingFile record_file;
+  std::optional<vx::Recorder> recorder;
   if (!command.record_path.empty()) {
-    record_file = std::fopen(command.record_path.c_str(), "wb");
-    if (record_file == nullptr) {
-      print_line("virxanel: cannot write " + command.record_path);
+    std::string why;
+    if (!record_file.open(command.record_path, vx::Game::kHighScoreFile, why)) {
+      print_line("virxanel: " + why);
+      return 1;
+    }
+    recorder.emplace([&record_file](std::string_view line) { record_file.write(line); });
+    if (!record_file.failure().empty()) {
+      print_line("virxanel: " + record_file.failure());
       return 1;
     }
   }
@@ -95,7 +99,6 @@ int main(int argc, char** argv) {
   }
   if (real == nullptr) {
     print_line(error.empty() ? "VIRXANEL cannot use this terminal" : error);
-    if (record_file != nullptr) std::fclose(record_file);
     return 1;
   }
   // Gives the terminal or the window back.
@@ -106,17 +109,19 @@ int main(int argc, char** argv) {
     window.reset();
   };
 
-  // Each record goes out whole as soon as it is known: a session killed
-  // half-way still replays up to there.
-  std::optional<vx::Recorder> recorder;
+  // The game has started: the recording takes the place of what stood at
+  // its path. Each record goes out whole as soon as it is known: a session
+  // killed half-way still replays up to there.
   std::optional<vx::RecordingMachine> recording_machine;
   std::optional<vx::ReplayMachine> replay_machine;
   vx::Machine* machine = real;
-  if (record_file != nullptr) {
-    recorder.emplace([record_file](std::string_view line) {
-      std::fwrite(line.data(), 1, line.size(), record_file);
-      std::fflush(record_file);
-    });
+  if (recorder) {
+    std::string why;
+    if (!record_file.commit(why)) {
+      close_machine();
+      print_line("virxanel: " + why);
+      return 1;
+    }
     machine = &recording_machine.emplace(*real, *recorder);
   } else if (!command.replay_path.empty()) {
     machine = &replay_machine.emplace(*real, recording);
@@ -124,7 +129,7 @@ int main(int argc, char** argv) {
 
   vx::Console console(*machine);
   if (recorder) console.set_journal(&*recorder);
-  if (replay_machine) console.replay(recording.keys);
+  if (replay_machine) console.replay(std::move(recording.keys));
   vx::Game game(console);
   int status = 0;
   std::string failure;
@@ -141,9 +146,13 @@ int main(int argc, char** argv) {
     status = 1;
   }
   close_machine();
-  if (record_file != nullptr) std::fclose(record_file);
 
   if (!game.high_score_problem.empty()) print_line("virxanel: " + game.high_score_problem);
   if (!failure.empty()) print_line("virxanel: " + failure);
+  if (!record_file.failure().empty()) {
+    // The game went on; the recording holds what could be written.
+    print_line("virxanel: the recording stopped short: " + record_file.failure());
+    status = status == 0 ? 1 : status;
+  }
   return status;
 }

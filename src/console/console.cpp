@@ -10,6 +10,9 @@ namespace vx {
 // --- the door ---
 
 void Console::admit(std::string key, int pass) {
+  // The queue holds what a keyboard buffer holds; a key beyond that is
+  // dropped, unseen by the game and by the journal.
+  if (keys_.full()) return;
   if (journal_ != nullptr) journal_->took({waits_, pass, machine_.now_ns(), key});
   keys_.push_back(std::move(key));
 }
@@ -26,32 +29,45 @@ void Console::replay_wait_until(std::int64_t deadline) {
   }
 }
 
+bool Console::recorded_key_due(int pass) const {
+  if (next_replayed_ == replayed_.size()) return false;
+  const TakenKey& k = replayed_[next_replayed_];
+  if (k.wait > waits_) return false;
+  return k.wait < waits_ || recorded_pass(k) <= pass;
+}
+
+int Console::recorded_pass(const TakenKey& key) const {
+  // A key comes at the first wait at or after its own, and within a wait no
+  // sooner than its first pass or later than its last: a recording that
+  // says otherwise still replays to its end.
+  if (key.wait < waits_) return wait_first_pass_;
+  return std::clamp(key.pass, wait_first_pass_, wait_last_pass_);
+}
+
 void Console::admit_arrived(int pass) {
   if (replaying_) {
     KeyQueue& real = incoming();
     machine_.take_keys(real);
     check_machine_keys(real);
-    while (next_replayed_ < replayed_.size() && replayed_[next_replayed_].wait == waits_ &&
-           replayed_[next_replayed_].pass <= pass) {
+    while (recorded_key_due(pass)) {
       const TakenKey& k = replayed_[next_replayed_];
       // At the pace it was played: no sooner than it first arrived.
       replay_wait_until(k.at_ns);
-      admit(k.key, k.pass);
+      admit(k.key.str(), recorded_pass(k));
       ++next_replayed_;
     }
     return;
   }
-  while (!arrived_.empty()) {
-    admit(std::move(arrived_.front()), pass);
-    arrived_.pop_front();
-  }
+  while (!arrived_.empty()) admit(arrived_.take_front(), pass);
   KeyQueue& fresh = incoming();
   machine_.take_keys(fresh);
-  for (std::string& key : fresh) admit(std::move(key), pass);
+  while (!fresh.empty()) admit(fresh.take_front(), pass);
 }
 
 void Console::begin_wait() {
   ++waits_;
+  wait_first_pass_ = 0;
+  wait_last_pass_ = 0;
   admit_arrived(0);
 }
 
@@ -60,14 +76,14 @@ void Console::sleep_for_key() {
     // The recorded key for this wait is due at its own time; without one,
     // the recording has ended here and only a real key (which stops the
     // replay) can come.
-    const bool key_due = next_replayed_ < replayed_.size() && replayed_[next_replayed_].wait == waits_;
+    const bool key_due = recorded_key_due(0);
     replay_wait_until(key_due ? replayed_[next_replayed_].at_ns : kNoDeadline);
     admit_arrived(0);
     return;
   }
   KeyQueue& arrived = incoming();
   machine_.wait(kNoDeadline, true, screen_, arrived);
-  for (std::string& key : arrived) admit(std::move(key), 0);
+  while (!arrived.empty()) admit(arrived.take_front(), 0);
 }
 
 void Console::replay(std::vector<TakenKey> keys) {
@@ -81,9 +97,7 @@ void Console::replay(std::vector<TakenKey> keys) {
 std::string Console::poll_key() {
   begin_wait();
   if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return keys_.take_front();
 }
 
 bool Console::key_waiting() {
@@ -103,6 +117,8 @@ std::int64_t Console::pass_deadline(std::int64_t n) const {
 int Console::wait_passes(int passes) {
   passes = std::max(passes, 1);
   ++waits_;
+  wait_first_pass_ = 1;
+  wait_last_pass_ = passes;
   const std::int64_t now = machine_.now_ns();
   // A schedule more than a tenth of a second behind (after a long tone run
   // or a pause) starts again from now rather than rushing to catch up.
@@ -141,8 +157,8 @@ int Console::wait_passes(int passes) {
     // The recorded key of this wait came during a known pass: sleep to the
     // start of that pass, then let it in.
     int ran = passes;
-    if (next_replayed_ < replayed_.size() && replayed_[next_replayed_].wait == waits_)
-      ran = std::clamp(replayed_[next_replayed_].pass, 1, passes);
+    if (next_replayed_ < replayed_.size() && replayed_[next_replayed_].wait <= waits_)
+      ran = recorded_pass(replayed_[next_replayed_]);
     replay_wait_until(ran == passes ? pass_deadline(start + ran) : pass_deadline(start + ran - 1));
     admit_arrived(ran);
     return finish(ran);
@@ -159,7 +175,7 @@ int Console::wait_passes(int passes) {
     const std::int64_t t = machine_.now_ns();
     if (!arrived.empty()) {
       const int pass = pass_at(t);
-      for (std::string& key : arrived) admit(std::move(key), pass);
+      while (!arrived.empty()) admit(arrived.take_front(), pass);
       return finish(pass);
     }
     if (t >= last) return finish(passes);
@@ -186,7 +202,7 @@ void Console::play_tone(double freq_hz, double ticks) {
     const std::int64_t now = machine_.now_ns();
     const std::int64_t room = tones_.room_at(now);
     if (room <= now) break;
-    machine_.wait(room, false, screen_, arrived_);
+    machine_.wait(room, false, screen_, arrived_meanwhile());
     check_machine_keys(arrived_);
   }
   machine_.sound(tones_.push(freq_hz, length, machine_.now_ns()));
@@ -197,7 +213,7 @@ void Console::delay_seconds(double s) {
   if (changes == 0) return;
   const std::int64_t target = tick_start_ns(tick_at(machine_.now_ns()) + changes);
   while (machine_.now_ns() < target) {
-    machine_.wait(target, false, screen_, arrived_);
+    machine_.wait(target, false, screen_, arrived_meanwhile());
     check_machine_keys(arrived_);
   }
 }

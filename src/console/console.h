@@ -32,6 +32,29 @@
 
 namespace vx {
 
+// The bytes of one key, kept in place rather than on the heap, since a
+// recording holds many thousands of them: one byte for an ordinary key, two
+// for an extended one. Longer text keeps its first two bytes.
+class KeyBytes {
+ public:
+  KeyBytes() = default;
+  KeyBytes(std::string_view bytes) : size_(static_cast<std::uint8_t>(bytes.size() < 2 ? bytes.size() : 2)) {
+    for (std::size_t i = 0; i < size_; ++i) bytes_[i] = bytes[i];
+  }
+  KeyBytes(const std::string& bytes) : KeyBytes(std::string_view(bytes)) {}
+  KeyBytes(const char* bytes) : KeyBytes(std::string_view(bytes)) {}
+
+  std::string_view view() const { return {bytes_, size_}; }
+  std::string str() const { return std::string(view()); }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  friend bool operator==(const KeyBytes&, const KeyBytes&) = default;
+
+ private:
+  char bytes_[2] = {};
+  std::uint8_t size_ = 0;
+};
+
 // A key as the door took it: the wait that took it, the pass of the control
 // loop at which it arrived (within a wait_passes, counted from 1; 0
 // elsewhere), and the machine time it arrived.
@@ -39,7 +62,7 @@ struct TakenKey {
   std::uint64_t wait = 0;
   int pass = 0;
   std::int64_t at_ns = 0;
-  std::string key;
+  KeyBytes key;
   friend bool operator==(const TakenKey&, const TakenKey&) = default;
 };
 
@@ -177,7 +200,8 @@ class Console {
   // ReplayStopped. Once they are all taken, replay_done() is true.
   void replay(std::vector<TakenKey> keys);
   bool replaying() const { return replaying_; }
-  bool replay_done() const { return replaying_ && next_replayed_ == replayed_.size(); }
+  // Every recorded key has been taken, by the door and then by the game.
+  bool replay_done() const { return replaying_ && next_replayed_ == replayed_.size() && keys_.empty(); }
 
   // The waits of the door so far, and the control-loop passes run so far.
   std::uint64_t waits() const { return waits_; }
@@ -191,23 +215,35 @@ class Console {
   void admit_arrived(int pass);
   // Sleeps until a key enters (wait_key's sleep).
   void sleep_for_key();
+  // In a replay: the next recorded key is due at `pass` of this wait, and
+  // the pass of this wait at which a recorded key comes.
+  bool recorded_key_due(int pass) const;
+  int recorded_pass(const TakenKey& key) const;
   // In a replay: sleeps until `deadline`; a real key stops the replay.
   void replay_wait_until(std::int64_t deadline);
   void admit(std::string key, int pass);
   // The machine's keys during a replay stop it.
   void check_machine_keys(KeyQueue& arrived);
-  // An empty queue for the keys a machine call hands over; kept, so that
-  // a pass does not allocate one anew. Whoever takes it empties it before
-  // anything else takes it again.
+  // An empty queue for the keys a machine call hands over, with the room
+  // the door has left (in a replay, room for the real key that stops it);
+  // kept, so that a pass does not allocate one anew. Whoever takes it
+  // empties it before anything else takes it again.
   KeyQueue& incoming() {
     incoming_.clear();
+    incoming_.set_room(replaying_ ? KeyQueue::kCapacity : KeyQueue::kCapacity - keys_.size());
     return incoming_;
+  }
+  // The queue for keys that arrive while the program waits for something
+  // else, with the room the door has left.
+  KeyQueue& arrived_meanwhile() {
+    arrived_.set_room(replaying_ ? KeyQueue::kCapacity : KeyQueue::kCapacity - keys_.size());
+    return arrived_;
   }
   std::int64_t pass_deadline(std::int64_t n) const;
 
   Machine& machine_;
   Screen screen_;
-  KeyQueue keys_;     // keys the door has let in, oldest first
+  KeyQueue keys_;     // keys the door has let in, oldest first (at most 15)
   KeyQueue arrived_;  // keys that arrived outside a wait of the door
   KeyQueue incoming_;
   ToneQueue tones_;
@@ -217,6 +253,9 @@ class Console {
   std::int64_t draws_before_seeding_ = 0;
 
   std::uint64_t waits_ = 0;
+  // The passes of the wait in progress: 0 and 0 but in wait_passes.
+  int wait_first_pass_ = 0;
+  int wait_last_pass_ = 0;
   KeyJournal* journal_ = nullptr;
   bool replaying_ = false;
   std::vector<TakenKey> replayed_;

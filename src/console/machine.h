@@ -9,8 +9,10 @@
 // A machine is driven from one thread, the game's. It may run threads of its
 // own (an audio callback), but it calls nothing above it.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -20,9 +22,56 @@
 
 namespace vx {
 
-// Keys as the Console's queue holds them: one byte for an ordinary key (its
+// Keys waiting to be read, oldest first: one byte for an ordinary key (its
 // CP437 code), or a NUL and a scan code for an extended key (console/keys.h).
-using KeyQueue = std::deque<std::string>;
+// It holds at most kCapacity keys, as a PC's keyboard buffer does, or less
+// when it feeds a queue that holds some already (its room), and a key that
+// arrives while it is full is dropped without a sound: no flood of input (a
+// paste, a stuck key) can make it grow.
+class KeyQueue {
+ public:
+  static constexpr std::size_t kCapacity = 15;
+
+  KeyQueue() = default;
+  KeyQueue(std::initializer_list<std::string> keys) {
+    for (const std::string& key : keys) push_back(key);
+  }
+
+  // At most `room` keys from now on (never more than kCapacity).
+  void set_room(std::size_t room) { room_ = room < kCapacity ? room : kCapacity; }
+
+  // Appends `key`; false, and the key dropped, when the queue is full.
+  bool push_back(std::string key) {
+    if (full()) return false;
+    slots_[(first_ + size_) % kCapacity] = std::move(key);
+    ++size_;
+    return true;
+  }
+  // Removes the oldest key and returns it (the queue must not be empty).
+  std::string take_front() {
+    std::string key = std::move(slots_[first_]);
+    first_ = (first_ + 1) % kCapacity;
+    --size_;
+    return key;
+  }
+  const std::string& front() const { return slots_[first_]; }
+  // The i-th key from the oldest.
+  const std::string& operator[](std::size_t i) const { return slots_[(first_ + i) % kCapacity]; }
+
+  bool empty() const { return size_ == 0; }
+  bool full() const { return size_ >= room_; }
+  std::size_t size() const { return size_; }
+  void clear() {
+    first_ = 0;
+    size_ = 0;
+  }
+
+ private:
+  std::array<std::string, kCapacity> slots_{};
+  std::size_t first_ = 0;
+  std::size_t size_ = 0;
+  std::size_t room_ = kCapacity;
+};
 
 // What reading the high-score file found.
 struct StoredFile {

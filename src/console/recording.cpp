@@ -26,8 +26,10 @@ int hex_digit(char c) {
   return -1;
 }
 
-bool from_hex(std::string_view hex, std::string& out) {
-  if (hex.size() % 2 != 0) return false;
+// Decodes `hex`, which must stand for at most `limit` bytes: its length is
+// looked at before anything is decoded.
+bool from_hex(std::string_view hex, std::string& out, std::size_t limit) {
+  if (hex.size() % 2 != 0 || hex.size() / 2 > limit) return false;
   out.clear();
   out.reserve(hex.size() / 2);
   for (std::size_t i = 0; i < hex.size(); i += 2) {
@@ -46,17 +48,32 @@ bool number(std::string_view text, T& out) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-// The words of a line, split at single spaces.
+// The words of a line, split at single spaces: no record has more than
+// five, so a line of more keeps its sixth word and the rest as one.
 std::vector<std::string_view> words(std::string_view line) {
+  constexpr std::size_t kMostWords = 6;
   std::vector<std::string_view> out;
   while (!line.empty()) {
-    const std::size_t space = line.find(' ');
+    const std::size_t space = out.size() + 1 < kMostWords ? line.find(' ') : std::string_view::npos;
     out.push_back(line.substr(0, space));
     if (space == std::string_view::npos) break;
     line.remove_prefix(space + 1);
   }
   return out;
 }
+
+// How many key records the text may hold, to keep room for them at once.
+std::size_t key_lines(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find("\nkey "); at != std::string_view::npos; at = text.find("\nkey ", at + 1)) ++count;
+  return count;
+}
+
+// The longest file name a recording keeps, and the latest time of a key: a
+// run of more than a century, far past any real one, and far enough from
+// the end of the clock's range that no sum over it overflows.
+constexpr std::size_t kMaxNameBytes = 255;
+constexpr std::int64_t kMaxKeyNanos = std::int64_t{1} << 62;
 
 }  // namespace
 
@@ -67,6 +84,7 @@ bool parse_recording(std::string_view text, Recording& out, std::string& error) 
     error = "not a VIRXANEL recording";
     return false;
   }
+  out.keys.reserve(key_lines(text));
   int line_number = 0;
   bool first = true;
   while (!text.empty()) {
@@ -95,7 +113,7 @@ bool parse_recording(std::string_view text, Recording& out, std::string& error) 
       out.has_seed = true;
     } else if (w[0] == "file") {
       std::string name;
-      if (w.size() < 3 || !from_hex(w[1], name) || name.empty()) return bad("a bad file record");
+      if (w.size() < 3 || !from_hex(w[1], name, kMaxNameBytes) || name.empty()) return bad("a bad file record");
       StoredFile file;
       if (w[2] == "missing" && w.size() == 3) {
         file.status = StoredFile::Status::kMissing;
@@ -104,21 +122,23 @@ bool parse_recording(std::string_view text, Recording& out, std::string& error) 
         file.reason = "could not be read when recorded";
       } else if (w[2] == "read" && (w.size() == 3 || w.size() == 4)) {
         file.status = StoredFile::Status::kRead;
-        if (w.size() == 4 && !from_hex(w[3], file.bytes)) return bad("bad file bytes");
-        if (file.bytes.size() > Machine::kReadLimit) return bad("a file too large");
+        if (w.size() == 4 && w[3].size() / 2 > Machine::kReadLimit) return bad("a file too large");
+        if (w.size() == 4 && !from_hex(w[3], file.bytes, Machine::kReadLimit)) return bad("bad file bytes");
       } else {
         return bad("a bad file record");
       }
       out.files[name] = std::move(file);
     } else if (w[0] == "key") {
       TakenKey key;
+      std::string bytes;
       if (w.size() != 5 || !number(w[1], key.wait) || !number(w[2], key.pass) || !number(w[3], key.at_ns) ||
-          !from_hex(w[4], key.key) || key.key.empty() || key.key.size() > 2 || key.pass < 0 ||
-          key.at_ns < 0)
+          !from_hex(w[4], bytes, 2) || bytes.empty() || key.pass < 0 || key.at_ns < 0 ||
+          key.at_ns > kMaxKeyNanos)
         return bad("a bad key record");
+      key.key = bytes;
       if (!out.keys.empty()) {
         const TakenKey& last = out.keys.back();
-        if (key.wait < last.wait || (key.wait == last.wait && key.pass < last.pass))
+        if (key.wait < last.wait || (key.wait == last.wait && key.pass < last.pass) || key.at_ns < last.at_ns)
           return bad("keys out of order");
       }
       out.keys.push_back(std::move(key));
@@ -163,7 +183,7 @@ void Recorder::file(const std::string& name, const StoredFile& file) {
 
 void Recorder::took(const TakenKey& key) {
   sink_("key " + std::to_string(key.wait) + " " + std::to_string(key.pass) + " " + std::to_string(key.at_ns) + " " +
-        to_hex(key.key) + "\n");
+        to_hex(key.key.view()) + "\n");
 }
 
 void Recorder::end() { sink_("end\n"); }

@@ -73,7 +73,8 @@ struct Game {
 
   // Where the high-score file lives and what went wrong saving it, if
   // anything; the program tells the player after giving the terminal back.
-  std::string high_score_path = "HIGHSCOR";
+  static constexpr const char* kHighScoreFile = "HIGHSCOR";
+  std::string high_score_path = kHighScoreFile;
   std::string high_score_problem;
 };
 

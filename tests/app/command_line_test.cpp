@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace vx {
 namespace {
 
@@ -31,6 +34,46 @@ TEST(CommandLine, WindowOptionIsRead) {
   EXPECT_TRUE(parse_command_line(2, with).window);
   EXPECT_EQ(parse_command_line(2, with).action, CommandLine::Action::kPlay);
   EXPECT_FALSE(parse_command_line(1, without).window);
+}
+
+TEST(CommandLine, EveryArgumentIsReadAndAnyUnknownOneIsAMistake) {
+  using Action = CommandLine::Action;
+  const struct {
+    std::vector<const char*> args;
+    Action action;
+    const char* record;
+    const char* replay;
+    const char* mistake;  // part of the message
+  } cases[] = {
+      {{}, Action::kPlay, "", "", ""},
+      {{"--help"}, Action::kHelp, "", "", ""},
+      {{"-h"}, Action::kHelp, "", "", ""},
+      {{"--version"}, Action::kVersion, "", "", ""},
+      {{"--window", "--help"}, Action::kHelp, "", "", ""},
+      {{"--help", "extra"}, Action::kMistake, "", "", "unknown argument 'extra'"},
+      {{"extra", "--help"}, Action::kMistake, "", "", "unknown argument 'extra'"},
+      {{"--version", "--what"}, Action::kMistake, "", "", "unknown argument '--what'"},
+      {{"--record", "a.vxr"}, Action::kPlay, "a.vxr", "", ""},
+      {{"--replay", "b.vxr", "--window"}, Action::kPlay, "", "b.vxr", ""},
+      {{"--record"}, Action::kMistake, "", "", "--record needs a file name"},
+      {{"--replay", ""}, Action::kMistake, "", "", "--replay needs a file name"},
+      {{"--record", "a", "--record", "b"}, Action::kMistake, "", "", "--record given twice"},
+      {{"--record", "a", "--replay", "b"}, Action::kMistake, "", "", "cannot be used together"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"/usr/games/virxanel"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CommandLine got = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    EXPECT_EQ(got.action, c.action) << shown;
+    EXPECT_EQ(got.record_path, c.record) << shown;
+    EXPECT_EQ(got.replay_path, c.replay) << shown;
+    if (c.action == Action::kMistake) {
+      EXPECT_NE(got.mistake.find(c.mistake), std::string::npos) << shown << ": " << got.mistake;
+      EXPECT_EQ(got.mistake.rfind("virxanel: ", 0), 0u) << got.mistake;
+    }
+  }
 }
 
 }  // namespace

@@ -148,6 +148,74 @@ TEST(Recording, AReplayEndsOnTheSameScreenAndScoreAndWritesNothing) {
   EXPECT_THROW(con.wait_key(), TestMachine::Stalled);
 }
 
+// A TestMachine that lets the test look at the game each time the game
+// looks for keys.
+class LookingMachine : public TestMachine {
+ public:
+  using TestMachine::TestMachine;
+  std::function<void()> on_look;
+
+ protected:
+  bool has_probe() const override { return static_cast<bool>(on_look); }
+  void probe() override { on_look(); }
+};
+
+// A session killed right after a burst of keys (three quick moves that the
+// door took at one wait): its replay takes every key of the burst, not only
+// the first, before it rests on the last screen.
+TEST(Recording, ASessionCutShortAfterABurstReplaysEveryKeyOfIt) {
+  std::string text;
+  std::int16_t column_at_kill = 0;
+  std::int16_t orient_at_kill = 0;
+  std::int16_t orient_before = 0;
+  LookingMachine played(99);
+  played.real_files = false;
+  {
+    Recorder recorder([&text](std::string_view line) { text += line; });
+    RecordingMachine machine(played, recorder);
+    Console con(machine);
+    con.set_journal(&recorder);
+    Game game(con);
+    played.when_waiting("1");
+    played.type("\r0\ry\r");
+    played.when_shown("Press Enter!", "\r");
+    played.when_shown("SCORE", "x");  // an unknown key: the piece stays put
+    // Three turns typed at once during the fall of the first piece, and the
+    // program killed a moment later.
+    const std::int64_t burst = 400;
+    for (int i = 0; i < 3; ++i) played.at_tick(burst, keys::kUp);
+    played.stop_at_tick(burst + 3);
+    played.on_look = [&] {
+      if (played.tick() < burst) orient_before = game.state.piece_orient;
+    };
+    EXPECT_THROW(run_program(game), TestMachine::TimeLimit);
+    column_at_kill = game.state.piece_col;
+    orient_at_kill = game.state.piece_orient;
+  }
+  EXPECT_EQ(orient_at_kill, (orient_before + 2) % 4 + 1) << "the piece made three turns";
+  Recording recording;
+  std::string error;
+  ASSERT_TRUE(parse_recording(text, recording, error)) << error;
+  ASSERT_FALSE(recording.ended);
+  ASSERT_GE(recording.keys.size(), 3u);
+  const TakenKey& last = recording.keys.back();
+  for (std::size_t i = recording.keys.size() - 3; i < recording.keys.size(); ++i) {
+    EXPECT_EQ(recording.keys[i].key, KeyBytes(keys::kUp));
+    EXPECT_EQ(recording.keys[i].wait, last.wait) << "the burst came at one wait";
+  }
+
+  TestMachine shown(1);
+  shown.real_files = false;
+  ReplayMachine machine(shown, recording);
+  Console con(machine);
+  con.replay(recording.keys);
+  Game game(con);
+  EXPECT_THROW(run_program(game), TestMachine::Stalled) << "it rests on the last screen";
+  EXPECT_TRUE(con.replay_done());
+  EXPECT_EQ(game.state.piece_orient, orient_at_kill) << "every turn of the burst was made";
+  EXPECT_EQ(game.state.piece_col, column_at_kill);
+}
+
 TEST(Recording, AKeyDuringAReplayStopsIt) {
   Recording recording;
   recording.seed = 3;

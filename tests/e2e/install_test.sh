@@ -33,6 +33,13 @@ head -n 1 "$src/packaging/changelog" | grep -q "^virxanel ($version-[0-9]*) " ||
 
 # --- Install under a DESTDIR, as a distribution would with prefix /usr.
 root="$work/root"
+# Into a folder that is not there yet, the list holds only what stands above it.
+bash "$src/scripts/install_record.sh" before "$work/fresh/usr" "$work/fresh_before.txt" ||
+  fail "listing the folders before an install into a new folder failed"
+grep -qxF "$work" "$work/fresh_before.txt" && ! grep -q fresh "$work/fresh_before.txt" ||
+  fail "the folders before a fresh install: $(cat "$work/fresh_before.txt")"
+mkdir -p "$root/usr/games"  # a folder that was there before
+bash "$src/scripts/install_record.sh" before "$root/usr" "$work/folders_before.txt"
 DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" ||
   { cat "$work/install.log" >&2; fail "cmake --install failed"; }
 
@@ -122,16 +129,21 @@ EOF
 
 # --- Uninstall from the record: exactly the installed files go.
 record="$work/installed_files.txt"
-bash "$src/scripts/install_record.sh" add "$build/install_manifest.txt" "$root" "$record"
+bash "$src/scripts/install_record.sh" add "$build/install_manifest.txt" "$root" "$record" "$work/folders_before.txt"
 while IFS= read -r line; do
   case "$line" in "$root"/*) ;; *) fail "record line outside the DESTDIR: $line" ;; esac
 done <"$record"
-[ "$(sort "$record")" = "$expected" ] || fail "the record lists other files: $(cat "$record")"
+[ "$(grep -v '/$' "$record" | sort)" = "$expected" ] || fail "the record lists other files: $(cat "$record")"
+# The folders it made: all those above its files but usr/games, which stood there.
+made="$(printf '%s/\n' "$root/usr/share" "$root/usr/share/man" "$root/usr/share/man/man6" "$root/usr/share/doc" \
+  "$docs" "$root/usr/share/applications" "$root/usr/share/icons" "$root/usr/share/icons/hicolor" \
+  "$root/usr/share/icons/hicolor/scalable" "$root/usr/share/icons/hicolor/scalable/apps" | sort)"
+[ "$(grep '/$' "$record" | sort)" = "$made" ] || fail "the record lists other folders: $(grep '/$' "$record")"
 
 # A second install into the same place must not duplicate the record.
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 bash "$src/scripts/install_record.sh" add "$build/install_manifest.txt" "$root" "$record"
-[ "$(wc -l <"$record")" -eq 6 ] || fail "reinstalling duplicated the record: $(cat "$record")"
+[ "$(wc -l <"$record")" -eq 16 ] || fail "reinstalling duplicated the record: $(cat "$record")"
 
 # Neighbours that the install did not write stay where they are.
 echo other >"$root/usr/games/othergame"
@@ -142,11 +154,17 @@ echo other >"$root/usr/share/doc/othergame/copyright"
   { cat "$work/uninstall.log" >&2; fail "uninstall failed"; }
 [ ! -e "$bin" ] || fail "uninstall left usr/games/virxanel"
 [ ! -e "$page" ] || fail "uninstall left the manual page"
-[ -z "$(find "$docs" -type f)" ] || fail "uninstall left $(find "$docs" -type f)"
+[ -z "$(find "$docs" -type f 2>/dev/null)" ] || fail "uninstall left $(find "$docs" -type f)"
 { [ -f "$root/usr/games/othergame" ] && [ -f "$root/usr/share/man/man6/othergame.6" ] &&
   [ -f "$root/usr/share/doc/othergame/copyright" ]; } ||
   fail "uninstall removed files it did not install"
 [ -d "$root/usr/games" ] || fail "uninstall removed a directory"
+# The folders it made go when they are empty; those that hold others' files stay.
+[ ! -e "$docs" ] || fail "uninstall left the empty folder $docs"
+[ ! -e "$root/usr/share/applications" ] || fail "uninstall left the empty folder usr/share/applications"
+[ ! -e "$root/usr/share/icons" ] || fail "uninstall left the empty folders of the icon"
+{ [ -d "$root/usr/share/man/man6" ] && [ -d "$root/usr/share/doc/othergame" ]; } ||
+  fail "uninstall removed a folder that holds another's files"
 [ ! -e "$record" ] || fail "the record outlived the uninstall"
 
 set +e

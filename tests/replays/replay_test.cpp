@@ -160,6 +160,24 @@ TEST(Replays, EachEndsAsRecordedAndShowsWhatItWasMadeFor) {
   }
 }
 
+// Recordings that once made a replay spin at full speed for ever: a key
+// recorded at a pass of a wait that has no passes (the instructions page,
+// the line input of the options, the ready line, the play-again question).
+// The fuzzer found them; each must now replay to its end, every key taken.
+TEST(Replays, RecordingsThatOnceSpunReplayToTheirEnd) {
+  const fs::path corpus = VX_RECORDING_CORPUS;
+  for (const char* name : {"hang_instructions", "hang_skill_level", "hang_ready_line", "hang_play_again"}) {
+    SCOPED_TRACE(name);
+    const std::string text = read_whole(corpus / name);
+    ASSERT_FALSE(text.empty());
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(parse_recording(text, recording, error)) << error;
+    const Replayed r = replay(recording);
+    EXPECT_TRUE(r.done) << "recorded keys were never taken";
+  }
+}
+
 TEST(Replays, ExpectationsReadBackAsWritten) {
   Expectation e;
   e.score = 12345;

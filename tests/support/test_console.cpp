@@ -53,7 +53,7 @@ bool TestMachine::release_ready(bool waiting_for_key) {
       case Trigger::kWaiting: ready = waiting_for_key && arrived_.empty(); break;
     }
     if (!ready) break;
-    arrived_.push_back(s.key);
+    arrived_.push_back({s.key, false});
     ++next_step_;
     checked_version_ = ~0ULL;
     released = true;
@@ -76,14 +76,20 @@ void TestMachine::probe_once() {
 }
 
 void TestMachine::deliver(KeyQueue& keys) {
-  while (!arrived_.empty()) {
-    keys.push_back(std::move(arrived_.front()));
+  while (!arrived_.empty() && (!keys.full() || arrived_.front().pasted)) {
+    keys.push_back(std::move(arrived_.front().key));
     arrived_.pop_front();
   }
 }
 
 void TestMachine::take_keys(KeyQueue& keys) {
   ++polls_;
+  if (looked_at_ != now_) {
+    looked_at_ = now_;
+    looks_now_ = 0;
+  }
+  if (++looks_now_ > kSpinLooks)
+    throw Spinning("the program looks for keys without end and never waits\n" + screen_dump());
   probe_once();
   pump();
   deliver(keys);

@@ -10,6 +10,7 @@
 // can be told to fail as a real disk fails.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -40,6 +41,13 @@ class TestMachine : public Machine {
   struct TimeLimit : std::runtime_error {
     using std::runtime_error::runtime_error;
   };
+  // The program looks for keys again and again and never waits: on a real
+  // machine, a process that spins at full speed for ever.
+  struct Spinning : std::runtime_error {
+    using std::runtime_error::runtime_error;
+  };
+  // Far more looks at one moment than any loop of the game makes.
+  static constexpr long kSpinLooks = 1'000'000;
 
   // How the in-memory storage fails, from fail_storage() on until it is
   // given kNone again.
@@ -64,7 +72,13 @@ class TestMachine : public Machine {
   bool script_done() const { return next_step_ == steps_.size(); }
 
   // Make a key arrive now, outside the script (for autopilots).
-  void push_key(std::string key) { arrived_.push_back(std::move(key)); }
+  void push_key(std::string key) { arrived_.push_back({std::move(key), false}); }
+  // Make these keys arrive now, all at once, as a paste does: those the
+  // Console's queue has no room for are lost. (Keys of the script arrive
+  // as the queue makes room for them, as a typist types.)
+  void paste(std::string_view keys) {
+    for (char c : keys) arrived_.push_back({std::string(1, c), true});
+  }
 
   // Stop the run (throw TimeLimit) once virtual time passes this tick.
   void stop_at_tick(std::int64_t tick) { limit_ns_ = tick_start_ns(tick); }
@@ -136,11 +150,17 @@ class TestMachine : public Machine {
   std::vector<Step> steps_;
   std::size_t next_step_ = 0;
   std::uint64_t checked_version_ = ~0ULL;
-  KeyQueue arrived_;  // released by the script, not yet handed to the Console
+  struct Arrived {
+    std::string key;
+    bool pasted;  // lost when the queue is full, rather than kept back
+  };
+  std::deque<Arrived> arrived_;  // released, not yet handed to the Console
   std::vector<RecordedTone> recorded_;
   bool record_tones_ = true;
   std::int64_t held_frames_ = 0;
   long polls_ = 0;
+  long looks_now_ = 0;  // looks for keys since virtual time last moved
+  std::int64_t looked_at_ = -1;
   std::int64_t probed_at_ = -1;
   StorageFault fault_ = StorageFault::kNone;
   int replacements_ = 0;

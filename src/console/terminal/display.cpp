@@ -370,11 +370,13 @@ void TerminalDisplay::send(const std::string& bytes) {
   }
 }
 
-void TerminalDisplay::read_keys(std::deque<std::string>& keys, bool keep) {
+void TerminalDisplay::read_keys(KeyQueue& keys, bool keep) {
   if (input_ == nullptr) return;
+  // Far more than anyone types between two looks at the keyboard.
+  constexpr int kMostPerCall = 4096;
   wint_t ch = 0;
   int kind = 0;
-  while ((kind = wget_wch(input_, &ch)) != ERR) {
+  for (int n = 0; n < kMostPerCall && (kind = wget_wch(input_, &ch)) != ERR; ++n) {
     std::string key;
     if (kind == KEY_CODE_YES) {
       if (ch == KEY_RESIZE) {

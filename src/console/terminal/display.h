@@ -7,11 +7,11 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <string>
 
 #include <termios.h>
 
+#include "console/machine.h"
 #include "console/screen.h"
 #include "console/terminal/frame.h"
 #include "console/terminal/layout.h"
@@ -57,9 +57,11 @@ class TerminalDisplay {
   // says so, hidden otherwise.
   void present(const Screen& screen);
 
-  // Reads every key that has arrived into `keys`, as key strings; with
-  // `keep` false they are read and dropped.
-  void read_keys(std::deque<std::string>& keys, bool keep);
+  // Reads the keys that have arrived into `keys`, as key strings, and drops
+  // those it has no room for; with `keep` false all are read and dropped.
+  // One call reads a bounded number of them, so that a flood of input (a
+  // long paste) cannot hold the game up: the rest wait for the next call.
+  void read_keys(KeyQueue& keys, bool keep);
 
  private:
   // The bytes that put the terminal in a known state for a whole redraw:

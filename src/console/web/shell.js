@@ -126,8 +126,10 @@ var vxPage = (function () {
 
   // --- keys: as the game reads them ---
 
+  // Keys typed and not yet taken by the game: at most as many as the game's
+  // own queue holds; more are dropped, as a keyboard buffer drops them.
   var keys = [];
-  var kMaxKeys = 256;
+  var kMaxKeys = 15;
   var scanCodes = { ArrowUp: 72, ArrowLeft: 75, ArrowRight: 77, ArrowDown: 80 };
   var controlCodes = { Escape: 27, Enter: 13, Backspace: 8 };
 

@@ -61,7 +61,7 @@ KeyPress key_press(WindowKey key, bool alt) {
 void append_typed_text(std::string_view utf8, KeyQueue& keys) {
   while (!utf8.empty()) {
     const int code = unicode_to_cp437(take_utf8(utf8));
-    if (code >= 32) keys.emplace_back(1, static_cast<char>(code));
+    if (code >= 32) keys.push_back(std::string(1, static_cast<char>(code)));
   }
 }
 

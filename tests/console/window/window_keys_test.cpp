@@ -63,7 +63,9 @@ TEST(WindowKeys, TypedTextBecomesOneCp437KeyPerCharacter) {
     append_typed_text(c.utf8, keys);
     std::vector<std::string> expected{"first"};
     expected.insert(expected.end(), c.keys.begin(), c.keys.end());
-    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.end()), expected) << c.utf8;
+    std::vector<std::string> got;
+    while (!keys.empty()) got.push_back(keys.take_front());
+    EXPECT_EQ(got, expected) << c.utf8;
   }
 }
 
