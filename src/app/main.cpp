@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   close_machine();
   if (record_file != nullptr) std::fclose(record_file);
 
-  if (!game.high_score_problem.empty()) print_line("virxanel: " + game.high_score_problem);
+  for (const std::string& problem : game.high_score_problems) print_line("virxanel: " + problem);
   if (!failure.empty()) print_line("virxanel: " + failure);
   return status;
 }
