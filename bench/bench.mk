@@ -2,13 +2,15 @@
 #   make bench     figures of the release build and the browser build, each beside its goal
 #   make soak      10,000 random games through TestConsole under the sanitizers
 #   make fuzz      libFuzzer on the high-score reader and the line input rules
-#   make killtest  the kill and bad-environment tests of the real program
+#   make killtest  the kill and bad-environment tests of the real program, and
+#                  the save kill loop: SAVE_KILLS kills per save path
 BENCH_PLAY_SECONDS ?= 60
 BENCH_ENGINE_SECONDS ?= 3
 BENCH_WINDOW_SECONDS ?= 10
 BENCH_WEB_IDLE_SECONDS ?= 10
 VX_SOAK_GAMES ?= 10000
 FUZZ_SECONDS ?= 60
+SAVE_KILLS ?= 1000
 FUZZ_TARGETS := fuzz_high_scores fuzz_line_input
 
 .PHONY: bench soak fuzz killtest
@@ -40,8 +42,14 @@ fuzz:
 	  if ls $(BUILD)/fuzz/artifacts/$$t/* >/dev/null 2>&1; then echo "$$t found problems:"; ls $(BUILD)/fuzz/artifacts/$$t; exit 1; fi; \
 	done; echo "fuzz: no crash, leak or hang found"
 
+# The save kill loop starts a saver and a checker for every kill: the
+# optimised build's start in a few milliseconds (make test runs a short loop
+# under the sanitizers).
 killtest: deps
 	@cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)/test -j $(JOBS) --target virxanel
+	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=ON -DVX_WERROR=ON >/dev/null
+	@cmake --build $(BUILD)/release -j $(JOBS) --target save_kill_tool
 	@bash tests/e2e/kill_test.sh $(BUILD)/test
+	@bash tests/e2e/save_kill_test.sh $(BUILD)/release $(SAVE_KILLS)
 	@bash tests/e2e/bad_env_test.sh $(BUILD)/test
