@@ -1,7 +1,8 @@
 # Benchmarks, soak, fuzzing and kill tests; included by the Makefile.
 #   make bench     figures of the release build and the browser build, each beside its goal
 #   make soak      10,000 random games through TestConsole under the sanitizers
-#   make fuzz      libFuzzer on the high-score reader and the line input rules
+#   make fuzz      libFuzzer on the high-score reader, the journal of a save in
+#                  place and the line input rules
 #   make killtest  the kill and bad-environment tests of the real program, and
 #                  the save kill loop: SAVE_KILLS kills per save path
 BENCH_PLAY_SECONDS ?= 60
@@ -11,7 +12,7 @@ BENCH_WEB_IDLE_SECONDS ?= 10
 VX_SOAK_GAMES ?= 10000
 FUZZ_SECONDS ?= 60
 SAVE_KILLS ?= 1000
-FUZZ_TARGETS := fuzz_high_scores fuzz_line_input
+FUZZ_TARGETS := fuzz_high_scores fuzz_line_input fuzz_save_journal
 
 .PHONY: bench soak fuzz killtest
 
