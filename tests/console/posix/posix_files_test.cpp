@@ -776,6 +776,23 @@ TEST(PosixFilesAsPlayer, TheGroupIsKeptInAFolderThatGivesNewFilesItsOwn) {
   });
 }
 
+// Root saving a player's file leaves it the player's: else the player could
+// no longer write it, and a read-only file is never replaced.
+TEST(PosixReplaceFile, RootKeepsThePlayersOwnershipOfTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can save a file as another user's";
+  TempFolder dir;
+  const std::string path = dir.file("HIGHSCOR");
+  write_bytes(path, table_bytes('O'));
+  ASSERT_EQ(::chown(path.c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  std::string reason;
+  ASSERT_TRUE(posix::replace_file(path, table_bytes('N'), reason)) << reason;
+  EXPECT_EQ(status_of(path).st_uid, kNobody);
+  EXPECT_EQ(status_of(path).st_gid, kNogroup);
+  EXPECT_EQ(mode_of(path), "0640");
+  EXPECT_EQ(read_bytes(path), table_bytes('N'));
+}
+
 // A group the player is not in cannot be given to the new file: the save
 // still succeeds, with the player's own group and the old permission bits.
 TEST(PosixFilesAsPlayer, AGroupThePlayerIsNotInGivesWayToTheScores) {
