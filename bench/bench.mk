@@ -1,17 +1,20 @@
 # Benchmarks, soak, fuzzing and kill tests; included by the Makefile.
 #   make bench     figures of the release build and the browser build, each beside its goal
 #   make soak      10,000 random games through TestConsole under the sanitizers
-#   make fuzz      libFuzzer on the high-score reader, the line input rules and
-#                  recordings replayed through the whole game
-#   make killtest  the kill and bad-environment tests of the real program, and
-#                  the peak memory of the optimised one under floods of input
+#   make fuzz      libFuzzer on the high-score reader, the journal of a save in
+#                  place, the line input rules and recordings replayed through
+#                  the whole game
+#   make killtest  the kill and bad-environment tests of the real program, the
+#                  save kill loop (SAVE_KILLS kills per save path) and the peak
+#                  memory of the optimised program under floods of input
 BENCH_PLAY_SECONDS ?= 60
 BENCH_ENGINE_SECONDS ?= 3
 BENCH_WINDOW_SECONDS ?= 10
 BENCH_WEB_IDLE_SECONDS ?= 10
 VX_SOAK_GAMES ?= 10000
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := fuzz_high_scores fuzz_line_input fuzz_recording
+SAVE_KILLS ?= 1000
+FUZZ_TARGETS := fuzz_high_scores fuzz_line_input fuzz_save_journal fuzz_recording
 
 .PHONY: bench soak fuzz killtest
 
@@ -43,10 +46,15 @@ fuzz:
 	  if ls $(BUILD)/fuzz/artifacts/$$t/* >/dev/null 2>&1; then echo "$$t found problems:"; ls $(BUILD)/fuzz/artifacts/$$t; exit 1; fi; \
 	done; echo "fuzz: no crash, leak or hang found"
 
+# The save kill loop starts a saver and a checker for every kill: the
+# optimised build's start in a few milliseconds (make test runs a short loop
+# under the sanitizers).
 killtest: deps
 	@cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)/test -j $(JOBS) --target virxanel
+	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=ON -DVX_WERROR=ON >/dev/null
+	@cmake --build $(BUILD)/release -j $(JOBS) --target save_kill_tool virxanel
 	@bash tests/e2e/kill_test.sh $(BUILD)/test
+	@bash tests/e2e/save_kill_test.sh $(BUILD)/release $(SAVE_KILLS)
 	@bash tests/e2e/bad_env_test.sh $(BUILD)/test
-	$(build_release)
 	@bash tests/e2e/memory_peaks.sh $(BUILD)/release

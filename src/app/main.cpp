@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   }
   close_machine();
 
-  if (!game.high_score_problem.empty()) print_line("virxanel: " + game.high_score_problem);
+  for (const std::string& problem : game.high_score_problems) print_line("virxanel: " + problem);
   if (!failure.empty()) print_line("virxanel: " + failure);
   if (!record_file.failure().empty()) {
     // The game went on; the recording holds what could be written.

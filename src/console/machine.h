@@ -80,6 +80,9 @@ struct StoredFile {
   std::string bytes;   // at most kReadLimit bytes
   bool cut = false;    // the file holds more than `bytes`
   std::string reason;  // why it failed, for kFailed: one short line
+  // For kFailed: the name is a symbolic link, which is neither followed nor
+  // replaced.
+  bool symbolic_link = false;
 };
 
 class Machine {
@@ -134,18 +137,24 @@ class Machine {
 
   // Reads the first kReadLimit bytes of the file called `name`. kMissing when
   // nothing exists there; kFailed when it cannot be read or is not a regular
-  // file (a directory, a device, a pipe).
+  // file (a directory, a device, a pipe, a symbolic link, which is never
+  // followed). A save that was interrupted is finished or undone first, so
+  // that what is read is exactly the old file or exactly the new one.
   virtual StoredFile read_file(const std::string& name) = 0;
 
   // Replaces the file called `name` with `bytes`, so that it holds the old
-  // bytes or the new ones whatever happens: written to a new file beside it,
-  // flushed and renamed over it, keeping the old file's permission bits.
-  // Where no new file can be made beside it (a folder the player cannot
-  // write) but the file itself can be written, it is rewritten in place
-  // (truncated, written, flushed). A directory, pipe or device at `name`, or
-  // a file that cannot be read, is left alone. False with a one-line
-  // `reason` on failure; the old file is then as it was, but for a failed
-  // rewrite in place.
+  // bytes or the new ones whatever happens, a kill at any instant included:
+  // written to a new file beside it, flushed and renamed over it, keeping
+  // the old file's permission bits. Where no new file can be made beside it
+  // (a folder the player cannot write) but the file itself can be written,
+  // it is rewritten in place through a journal that the next read_file
+  // finishes or undoes. A directory, pipe, device or symbolic link at
+  // `name`, a file that cannot be read, and one that the player may not
+  // write or that has no write bit at all (read-only, for root too), are
+  // left alone. False with a one-line `reason` on failure ("the file is
+  // read-only", or the system's text); the file then still reads as the old
+  // bytes, or as the new ones when the failure came after they were safely
+  // kept in it.
   virtual bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/board.h"
 #include "console/console.h"
@@ -71,11 +72,14 @@ struct Game {
   std::string cell_glyph = "\xB1\xB1";  // two medium-shade blocks
   std::string key_text;                // the text of the last keyboard poll
 
-  // Where the high-score file lives and what went wrong saving it, if
-  // anything; the program tells the player after giving the terminal back.
+  // Where the high-score file lives, and what went wrong reading or saving
+  // it: each problem once, in the order met, for the program to tell the
+  // player a line each after giving the terminal back.
   static constexpr const char* kHighScoreFile = "HIGHSCOR";
   std::string high_score_path = kHighScoreFile;
-  std::string high_score_problem;
+  std::vector<std::string> high_score_problems;
+  // The file is a symbolic link: it is neither read nor written.
+  bool high_score_file_left_alone = false;
 };
 
 }  // namespace vx

@@ -6,12 +6,15 @@ namespace vx {
 
 namespace {
 
-// The player hears of the first problem only, once the terminal is given back.
+// The player hears of each problem once, after the terminal is given back.
 void note_problem(Game& game, const std::string& text) {
-  if (game.high_score_problem.empty()) game.high_score_problem = text;
+  for (const std::string& known : game.high_score_problems)
+    if (known == text) return;
+  game.high_score_problems.push_back(text);
 }
 
 void write_table(Game& game, const HighScoreTable& table) {
+  if (game.high_score_file_left_alone) return;  // said once, when it was found
   std::string reason;
   if (!game.con.replace_file(game.high_score_path, format_high_scores(table), reason)) {
     note_problem(game, "could not save high scores to " + game.high_score_path + ": " + reason);
@@ -22,6 +25,7 @@ void write_table(Game& game, const HighScoreTable& table) {
 
 void load_high_scores(Game& game) {
   StoredFile file = game.con.read_file(game.high_score_path);
+  const std::size_t problems_before = game.high_score_problems.size();
   if (file.status == StoredFile::Status::kMissing) {
     // The start-up recovery: create the default file and open it again.
     write_default_high_scores(game);
@@ -39,13 +43,21 @@ void load_high_scores(Game& game) {
       break;
     }
     case StoredFile::Status::kMissing:
-      // Creating it failed, and that failure has been noted.
+      // Creating it failed; that failure has been noted, unless the file
+      // went missing again after it was made.
       game.high_scores = HighScoreTable{};
-      note_problem(game, "could not create " + game.high_score_path);
+      if (game.high_score_problems.size() == problems_before)
+        note_problem(game, "could not create " + game.high_score_path);
       break;
     case StoredFile::Status::kFailed:
       game.high_scores = HighScoreTable{};
-      note_problem(game, "could not read high scores from " + game.high_score_path + ": " + file.reason);
+      if (file.symbolic_link) {
+        // Whatever it points to is none of the game's business.
+        game.high_score_file_left_alone = true;
+        note_problem(game, game.high_score_path + " is a symbolic link and is left alone; no high score is saved");
+      } else {
+        note_problem(game, "could not read high scores from " + game.high_score_path + ": " + file.reason);
+      }
       break;
   }
 }

@@ -3,8 +3,10 @@
 //
 // No high score is ever lost: the file is replaced whole or not at all, and
 // when it cannot be read or written the game goes on with the table in memory.
-// The first problem is kept in game.high_score_problem, for the player to read
-// once the terminal has been given back.
+// Each problem is kept once in game.high_score_problems, for the player to
+// read once the terminal has been given back: a failed save as well as the
+// failed reading before it. A symbolic link at the file's name is left alone,
+// neither read nor written, and said once.
 
 #include <string>
 #include <string_view>
@@ -17,7 +19,8 @@ namespace vx {
 // Reads game.high_score_path into game.high_scores. A missing file is first
 // created with the default table. Records that cannot be read leave the
 // default entry at their rank and the file as it is; a file that cannot be
-// read at all (a directory, no permission) leaves the default table.
+// read at all (a directory, no permission, a symbolic link) leaves the
+// default table.
 void load_high_scores(Game& game);
 
 // Creates the file with ten entries of 0 and "_______".

@@ -4,18 +4,25 @@
 
 #include "scores/high_score_file.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "scores/high_score_format.h"
+#include "temp_folder.h"
 #include "test_console.h"
 
 namespace vx {
 namespace {
 
 using Fault = TestMachine::StorageFault;
+using Lines = std::vector<std::string>;
 
 std::string default_file() {
   std::string bytes;
@@ -50,7 +57,7 @@ TEST_F(LoadHighScores, MissingFileIsCreatedAsTheDefault130Bytes) {
   EXPECT_EQ(con.files.size(), 1u);
   EXPECT_EQ(con.replacements(), 1);
   EXPECT_EQ(game.high_scores, HighScoreTable{});
-  EXPECT_EQ(game.high_score_problem, "");
+  EXPECT_EQ(game.high_score_problems, Lines{});
 }
 
 TEST_F(LoadHighScores, AWholeFileLoadsAndIsLeftAsItIs) {
@@ -60,7 +67,7 @@ TEST_F(LoadHighScores, AWholeFileLoadsAndIsLeftAsItIs) {
   EXPECT_EQ(game.high_scores.rank(1), (HighScoreEntry{1250, "ANN"}));
   EXPECT_EQ(game.high_scores.rank(2), (HighScoreEntry{900, "A, B "}));
   EXPECT_EQ(game.high_scores.rank(10), (HighScoreEntry{5, ""}));
-  EXPECT_EQ(game.high_score_problem, "");
+  EXPECT_EQ(game.high_score_problems, Lines{});
   EXPECT_EQ(stored(), bytes);
   EXPECT_EQ(con.replacements(), 0);
 }
@@ -72,8 +79,8 @@ TEST_F(LoadHighScores, DamagedFileKeepsItsReadableRecordsAndIsNotRewritten) {
   EXPECT_EQ(game.high_scores.rank(1), (HighScoreEntry{300, "ANN"}));
   EXPECT_EQ(game.high_scores.rank(2), (HighScoreEntry{200, "BOB"}));
   for (int r = 3; r <= 10; ++r) EXPECT_EQ(game.high_scores.rank(r), HighScoreEntry{}) << r;
-  EXPECT_EQ(game.high_score_problem,
-            "only 2 of the 10 high scores in " + path + " could be read; the others start empty");
+  EXPECT_EQ(game.high_score_problems,
+            Lines{"only 2 of the 10 high scores in " + path + " could be read; the others start empty"});
   EXPECT_EQ(stored(), bytes);
   EXPECT_EQ(con.replacements(), 0);
   // The next save writes the whole table.
@@ -84,23 +91,42 @@ TEST_F(LoadHighScores, DamagedFileKeepsItsReadableRecordsAndIsNotRewritten) {
 }
 
 // A file that is there but cannot be read (a directory or a pipe of that
-// name, no permission): its scores were never loaded, so no save replaces it.
-TEST_F(LoadHighScores, AnUnreadableFileGivesTheDefaultTableOneReportAndIsNeverReplaced) {
+// name, no permission): its scores were never loaded, so no save replaces it,
+// and the player hears of the score that could not be saved as well.
+TEST_F(LoadHighScores, AnUnreadableFileGivesTheDefaultTableIsNeverReplacedAndBothProblemsAreTold) {
   const std::string bytes = format_high_scores(sample_table("KEEP"));
   con.files[path] = bytes;
   con.fail_storage(Fault::kUnreadable);
   game.high_scores = sample_table();
   load_high_scores(game);
   EXPECT_EQ(game.high_scores, HighScoreTable{});
-  const std::string first = "could not read high scores from " + path + ": Permission denied";
-  EXPECT_EQ(game.high_score_problem, first);
-  // A new high score cannot replace it either; the first report stays.
+  const std::string read = "could not read high scores from " + path + ": Permission denied";
+  EXPECT_EQ(game.high_score_problems, Lines{read});
   game.high_scores.rank(1) = {10, "NEW"};
-  save_high_scores(game);
-  EXPECT_EQ(game.high_score_problem, first);
+  const std::string saved = "could not save high scores to " + path + ": Permission denied";
+  for (int save = 0; save < 2; ++save) {  // the same failure twice is told once
+    save_high_scores(game);
+    EXPECT_EQ(game.high_score_problems, (Lines{read, saved}));
+  }
   EXPECT_EQ(game.high_scores.rank(1), (HighScoreEntry{10, "NEW"}));
   EXPECT_EQ(stored(), bytes);
   EXPECT_EQ(con.replacements(), 0);
+}
+
+// A symbolic link is said once and then left alone: the game plays with the
+// default table and no save tries the link again.
+TEST_F(LoadHighScores, ASymbolicLinkIsToldOnceAndNeverWritten) {
+  con.fail_storage(Fault::kSymbolicLink);
+  game.high_scores = sample_table();
+  load_high_scores(game);
+  EXPECT_EQ(game.high_scores, HighScoreTable{});
+  const Lines told = {path + " is a symbolic link and is left alone; no high score is saved"};
+  EXPECT_EQ(game.high_score_problems, told);
+  game.high_scores.rank(1) = {10, "NEW"};
+  save_high_scores(game);
+  EXPECT_EQ(game.high_score_problems, told);
+  EXPECT_EQ(con.replacements(), 0);
+  EXPECT_TRUE(con.files.empty());
 }
 
 TEST_F(LoadHighScores, AHugeFileIsReadOnlyAsFarAsTenRecordsCanNeed) {
@@ -108,18 +134,19 @@ TEST_F(LoadHighScores, AHugeFileIsReadOnlyAsFarAsTenRecordsCanNeed) {
   con.files[path] = format_high_scores(sample_table()) + std::string(Machine::kReadLimit * 2, 'x');
   load_high_scores(game);
   EXPECT_EQ(game.high_scores, sample_table());
-  EXPECT_EQ(game.high_score_problem, "");
+  EXPECT_EQ(game.high_score_problems, Lines{});
 
   // A name that runs past the limit is not taken cut short.
   con.files[path] = "5,\"" + std::string(Machine::kReadLimit * 2, 'N') + "\"\r\n";
   load_high_scores(game);
   EXPECT_EQ(game.high_scores, HighScoreTable{});
-  EXPECT_EQ(game.high_score_problem, "only 0 of the 10 high scores in " + path + " could be read; the others start empty");
+  EXPECT_EQ(game.high_score_problems,
+            Lines{"only 0 of the 10 high scores in " + path + " could be read; the others start empty"});
   EXPECT_EQ(con.replacements(), 0);
 }
 
 // Whatever stops the missing file from being made, the game goes on with the
-// default table and the player hears why, once.
+// default table and the player hears why, in one line.
 TEST_F(LoadHighScores, CreatingTheMissingFileCanFailAndTheGameGoesOn) {
   const struct {
     Fault fault;
@@ -137,8 +164,64 @@ TEST_F(LoadHighScores, CreatingTheMissingFileCanFailAndTheGameGoesOn) {
     g.high_scores = sample_table();
     load_high_scores(g);
     EXPECT_EQ(g.high_scores, HighScoreTable{}) << c.reason;
-    EXPECT_EQ(g.high_score_problem, "could not save high scores to " + g.high_score_path + ": " + c.reason);
+    EXPECT_EQ(g.high_score_problems, Lines{"could not save high scores to " + g.high_score_path + ": " + c.reason});
     EXPECT_TRUE(console.files.empty()) << c.reason;
+  }
+}
+
+// On a real disk, through load and save as the game runs them: what the
+// player is told, a line each, and what is left on the disk.
+TEST(HighScoresOnDisk, EachProblemIsToldAndWhatMayNotBeWrittenIsLeftAlone) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* what;
+    void (*prepare)(const testing::TempFolder&);
+    std::vector<std::string> told;  // "P" stands for the file's path
+  } cases[] = {
+      {"a directory", [](const testing::TempFolder& d) { fs::create_directory(d.file("HIGHSCOR")); },
+       {"could not read high scores from P: Is a directory", "could not save high scores to P: Is a directory"}},
+      {"a link to a private file",
+       [](const testing::TempFolder& d) {
+         testing::write_bytes(d.file("private"), "secret\r\n");
+         ::chmod(d.file("private").c_str(), 0600);
+         fs::create_symlink(d.file("private"), d.file("HIGHSCOR"));
+       },
+       {"P is a symbolic link and is left alone; no high score is saved"}},
+      {"a read-only file",
+       [](const testing::TempFolder& d) {
+         testing::write_bytes(d.file("HIGHSCOR"), format_high_scores(sample_table("RO")));
+         ::chmod(d.file("HIGHSCOR").c_str(), 0444);
+       },
+       {"could not save high scores to P: the file is read-only"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder dir;
+    c.prepare(dir);
+    // Every entry of the folder with its bytes, or where it points.
+    const auto listing = [&dir] {
+      std::vector<std::pair<std::string, std::string>> out;
+      for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string content = e.is_symlink()        ? fs::read_symlink(e).string()
+                                    : e.is_regular_file() ? testing::read_bytes(e.path().string())
+                                                          : "(folder)";
+        out.emplace_back(e.path().filename().string(), content);
+      }
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    const auto before = listing();
+    TestConsole con;
+    con.real_files = true;
+    Game game(con);
+    game.high_score_path = dir.file("HIGHSCOR");
+    load_high_scores(game);
+    game.high_scores.rank(1) = {99999, "NEW"};
+    save_high_scores(game);
+    std::vector<std::string> told;
+    for (std::string line : c.told) told.push_back(line.replace(line.find('P'), 1, game.high_score_path));
+    EXPECT_EQ(game.high_score_problems, told);
+    EXPECT_EQ(listing(), before);
   }
 }
 
@@ -151,12 +234,12 @@ TEST_F(SaveHighScores, WritesTheTableByteForByte) {
   const std::string bytes = stored();
   EXPECT_EQ(bytes.substr(0, 12), std::string("\x31\x32\x35\x30\x2C\x22\x41\x4E\x4E\x22\x0D\x0A", 12));
   EXPECT_EQ(bytes.substr(12), default_file().substr(0, 13 * 9));
-  EXPECT_EQ(game.high_score_problem, "");
+  EXPECT_EQ(game.high_score_problems, Lines{});
   EXPECT_EQ(con.files.size(), 1u);
   EXPECT_EQ(con.replacements(), 1);
 }
 
-TEST_F(SaveHighScores, FailuresKeepTheTableInMemoryAndReportTheFirstOnly) {
+TEST_F(SaveHighScores, FailuresKeepTheTableInMemoryAndReportEachOnce) {
   const struct {
     Fault fault;
     bool file_there;  // an old file stands there, and must stay as it was
@@ -177,12 +260,18 @@ TEST_F(SaveHighScores, FailuresKeepTheTableInMemoryAndReportTheFirstOnly) {
     g.high_scores = sample_table();
     save_high_scores(g);
     const std::string first = "could not save high scores to " + g.high_score_path + ": " + c.reason;
-    EXPECT_EQ(g.high_score_problem, first);
-    // Another failure, of another kind, is not reported over the first.
-    console.fail_storage(c.fault == Fault::kFullDisk ? Fault::kShortWrite : Fault::kFullDisk);
+    EXPECT_EQ(g.high_score_problems, Lines{first});
+    // Another failure, of another kind, is told after the first; either
+    // again is not told twice.
+    const Fault other = c.fault == Fault::kFullDisk ? Fault::kShortWrite : Fault::kFullDisk;
+    const std::string second = std::string("could not save high scores to ") + g.high_score_path + ": " +
+                               (other == Fault::kFullDisk ? "No space left on device" : "Input/output error");
+    console.fail_storage(other);
     g.high_scores.rank(1).score = 5000;
     save_high_scores(g);
-    EXPECT_EQ(g.high_score_problem, first);
+    console.fail_storage(c.fault);
+    save_high_scores(g);
+    EXPECT_EQ(g.high_score_problems, (Lines{first, second}));
     EXPECT_EQ(g.high_scores.rank(1).score, 5000);
     EXPECT_EQ(console.replacements(), 0);
     if (c.file_there) EXPECT_EQ(console.files[g.high_score_path], old_bytes);
@@ -191,7 +280,7 @@ TEST_F(SaveHighScores, FailuresKeepTheTableInMemoryAndReportTheFirstOnly) {
     console.fail_storage(Fault::kNone);
     save_high_scores(g);
     EXPECT_EQ(console.files[g.high_score_path], format_high_scores(g.high_scores));
-    EXPECT_EQ(g.high_score_problem, first);
+    EXPECT_EQ(g.high_score_problems, (Lines{first, second}));
   }
 }
 
@@ -202,7 +291,7 @@ TEST_F(SaveHighScores, ANameWithDoubleQuotesLoadsBackAsSaved) {
   load_high_scores(again);
   EXPECT_EQ(again.high_scores.rank(1), (HighScoreEntry{40, "ABC"}));
   EXPECT_EQ(again.high_scores.rank(2), HighScoreEntry{});
-  EXPECT_EQ(again.high_score_problem, "");
+  EXPECT_EQ(again.high_score_problems, Lines{});
   EXPECT_EQ(con.replacements(), 1);  // the file was there: loading wrote nothing
 }
 

@@ -163,7 +163,7 @@ TEST_F(NewEntry, KeysBeforeThePromptAreDiscardedAndTheNameIsCutToEight) {
   expect_table(con, game.high_scores);
   EXPECT_EQ(stored(), format_high_scores(game.high_scores));
   EXPECT_EQ(stored().substr(18, 18), "300,\"ABCDEFGH\"\r\n30");
-  EXPECT_EQ(game.high_score_problem, "");
+  EXPECT_EQ(game.high_score_problems, std::vector<std::string>{});
 }
 
 TEST_F(NewEntry, EnterAloneStoresAnEmptyName) {
@@ -202,8 +202,9 @@ TEST_F(NewEntry, ASaveThatFailsKeepsTheNewEntryAndTellsOnce) {
   enter_new_high_score(game);
   EXPECT_EQ(game.high_scores.rank(1), (HighScoreEntry{700, "AL"}));
   expect_table(con, game.high_scores);
-  EXPECT_EQ(game.high_score_problem,
-            "could not save high scores to " + game.high_score_path + ": No such file or directory");
+  EXPECT_EQ(game.high_score_problems,
+            std::vector<std::string>{"could not save high scores to " + game.high_score_path +
+                                     ": No such file or directory"});
   EXPECT_TRUE(con.files.empty());
 }
 

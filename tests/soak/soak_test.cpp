@@ -253,7 +253,7 @@ void play_one(std::uint64_t seed, const fs::path& dir, Tally& tally) {
   if (game.settings.level >= 1 && game.settings.level <= 7) ++tally.levels_seen[game.settings.level];
   if (!con.script_done()) problem("the game ended before PLAY AGAIN was answered");
   const std::string f = file_problem(dir / "HIGHSCOR");
-  if (!f.empty()) problem(f + (game.high_score_problem.empty() ? "" : " (" + game.high_score_problem + ")"));
+  if (!f.empty()) problem(f + (game.high_score_problems.empty() ? "" : " (" + game.high_score_problems.front() + ")"));
   if (clean_so_far && !tally.first_problem.empty()) {
     const fs::path file = fs::absolute("soak-failure-" + std::to_string(seed) + ".vxr");
     std::ofstream out(file, std::ios::binary);

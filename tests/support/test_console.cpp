@@ -157,6 +157,11 @@ void TestMachine::hold(const Screen& screen) {
 StoredFile TestMachine::read_file(const std::string& name) {
   if (real_files) return posix::read_file(name);
   StoredFile out;
+  if (fault_ == StorageFault::kSymbolicLink) {
+    out.symbolic_link = true;
+    out.reason = "the file is a symbolic link";
+    return out;
+  }
   const auto it = files.find(name);
   // A file in a folder that is not there is missing, as on a disk.
   if (it == files.end() || fault_ == StorageFault::kMissingFolder) {
@@ -188,6 +193,7 @@ bool TestMachine::replace_file(const std::string& name, std::string_view bytes, 
         return false;
       }
       break;
+    case StorageFault::kSymbolicLink: reason = "the file is a symbolic link"; return false;
   }
   files[name] = std::string(bytes);
   ++replacements_;

@@ -59,6 +59,7 @@ class TestMachine : public Machine {
     kMissingFolder,  // the folder is not there: every file is missing, none can be made
     kUnreadable,     // a file that exists cannot be read, nor replaced (a directory,
                      // a pipe, no permission); a missing one can be made
+    kSymbolicLink,   // the name is a symbolic link: never read, never replaced
   };
 
   explicit TestMachine(std::uint64_t seed = 1) : seed_(seed) {}

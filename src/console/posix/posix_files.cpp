@@ -1,53 +1,27 @@
 #include "console/posix/posix_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <climits>
+#include <memory>
 #include <string_view>
+
+#include "console/posix/descriptor.h"
+#include "console/posix/in_place_save.h"
 
 namespace vx::posix {
 
 namespace {
 
-std::string error_text(int error) { return std::strerror(error); }
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and reports a failure of the close itself (a delayed write error).
-  int close_now() {
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
-bool write_all(int fd, std::string_view bytes, int& error) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+constexpr int kNoFollow = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+constexpr const char* kLinkReason = "the file is a symbolic link";
+constexpr const char* kReadOnlyReason = "the file is read-only";
 
 // The directory part of `path` ("." when it has none) and its file name.
 std::string directory_of(const std::string& path) {
@@ -57,17 +31,74 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Creates a new file of a name nobody else uses, beside `path`: a dot, the
-// file's name, this process's id and a counter. Mode 0644, less the umask;
-// the caller gives it the old file's mode afterwards.
+std::string name_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name of a save's new file: a dot, the file's name, the saving
+// process's id, a counter and ".new".
+std::string temporary_name(const std::string& base, pid_t pid, unsigned counter) {
+  return "." + base + "." + std::to_string(pid) + "." + std::to_string(counter) + ".new";
+}
+
+// A number as temporary_name writes it: decimal digits, no leading zero but
+// for 0 itself, not beyond `largest`.
+bool read_number(std::string_view& text, long long largest, long long& value) {
+  std::size_t digits = 0;
+  value = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    value = value * 10 + (text[digits] - '0');
+    if (value > largest) return false;
+    ++digits;
+  }
+  if (digits == 0 || (digits > 1 && text[0] == '0')) return false;
+  text.remove_prefix(digits);
+  return true;
+}
+
+// The process id in `name` when it is the name of a new file of a save of
+// `base`; 0 when it is not.
+pid_t saver_of(std::string_view name, const std::string& base) {
+  const std::string prefix = "." + base + ".";
+  if (name.substr(0, prefix.size()) != prefix) return 0;
+  name.remove_prefix(prefix.size());
+  long long pid = 0, counter = 0;
+  if (!read_number(name, INT_MAX, pid) || pid == 0 || name.substr(0, 1) != ".") return 0;
+  name.remove_prefix(1);
+  if (!read_number(name, UINT_MAX, counter) || name != ".new") return 0;
+  return static_cast<pid_t>(pid);
+}
+
+// Removes what saves killed half way left beside `path`: new files of our
+// own name pattern, regular and the player's, whose process no longer runs.
+// A save of another copy of the game going on right now is left alone.
+void remove_leftovers(const std::string& path) {
+  const std::string base = name_of(path);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory_of(path).c_str()), ::closedir);
+  if (!dir) return;
+  const int dir_fd = ::dirfd(dir.get());
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const pid_t saver = saver_of(entry->d_name, base);
+    if (saver == 0 || saver == ::getpid()) continue;
+    if (::kill(saver, 0) == 0 || errno != ESRCH) continue;  // it runs (maybe as another user)
+    struct stat info {};
+    if (::fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    ::unlinkat(dir_fd, entry->d_name, 0);
+  }
+}
+
+// Creates the new file of a save beside `path`, of a name nobody else uses.
+// Mode 0644, less the umask; the caller gives it the old file's mode
+// afterwards.
 int create_temporary(const std::string& path, std::string& temp_path, int& error) {
   static std::atomic<unsigned> counter{0};
-  std::size_t slash = path.rfind('/');
-  std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string dir = directory_of(path);
+  const std::string prefix = path.rfind('/') == std::string::npos ? std::string() : dir + "/";
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    temp_path = prefix + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".new";
-    int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    temp_path = prefix + temporary_name(name_of(path), ::getpid(), counter++);
+    int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kNoFollow, 0644);
     if (fd >= 0) return fd;
     if (errno != EEXIST) {
       error = errno;
@@ -87,15 +118,18 @@ void sync_directory(const std::string& dir) {
   ::close(fd);
 }
 
-// Whether what stands at `path` may be replaced by the new file: nothing, a
-// symbolic link (replaced itself, its target untouched) or a regular file
-// that can be read. A directory, a pipe or a device is left alone, and so is
-// a file that could not be read, since its scores were never loaded and
-// replacing it would lose them.
+// Whether what stands at `path` may be replaced: nothing, or a regular file
+// that the player may read (else its scores were never loaded, and
+// replacing it would lose them) and may write. A file without a write bit is
+// read-only for root too, whom the permissions do not bind. A symbolic
+// link, a directory, a pipe or a device is left alone.
 bool may_replace(const std::string& path, struct stat& info, bool& regular, std::string& reason) {
   regular = false;
   if (::lstat(path.c_str(), &info) != 0) return true;  // nothing there (or the folder fails later)
-  if (S_ISLNK(info.st_mode)) return true;
+  if (S_ISLNK(info.st_mode)) {
+    reason = kLinkReason;
+    return false;
+  }
   if (S_ISDIR(info.st_mode)) {
     reason = error_text(EISDIR);
     return false;
@@ -104,46 +138,44 @@ bool may_replace(const std::string& path, struct stat& info, bool& regular, std:
     reason = "not a regular file";
     return false;
   }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    reason = error_text(errno);
-    return false;
+  for (int mode : {O_RDONLY, O_WRONLY}) {
+    if (mode == O_WRONLY && (info.st_mode & 0222) == 0) {
+      reason = kReadOnlyReason;
+      return false;
+    }
+    Descriptor file(::open(path.c_str(), mode | kNoFollow));
+    if (file.get() < 0) {
+      reason = errno == ELOOP ? kLinkReason : error_text(errno);
+      return false;
+    }
   }
-  ::close(fd);
   regular = true;
   return true;
 }
 
-// Gives the new file the old one's permission bits and, where the player
-// may set it, its group. The group the new file was given is the player's
-// or, in a folder with the set-group-id bit, the folder's: either may differ
-// from the old file's. Failing that the new file keeps its own mode and
-// group: the scores are safe either way, so nothing is reported.
+// Gives the new file the old one's owner, group and permission bits, as far
+// as the player may set them: the owner only root may give; the group, one
+// of the player's. The group the new file was given is the player's or, in a
+// folder with the set-group-id bit, the folder's: either may differ from the
+// old file's. Failing that the new file keeps its own owner, group and mode:
+// the scores are safe either way, so nothing is reported.
 void keep_mode(int fd, const struct stat& old) {
   struct stat now {};
-  if (::fstat(fd, &now) == 0 && now.st_gid != old.st_gid &&
-      ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-    // Not a group of the player's: the new file keeps the one it has.
+  if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      ::fchown(fd, old.st_uid, old.st_gid) != 0 && now.st_gid != old.st_gid) {
+    // Not root: the group alone, where it is one of the player's.
+    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Not a group of the player's: the new file keeps the one it has.
+    }
   }
-  // After the group, which may clear bits as it changes.
+  // After the owner and group, whose change may clear bits.
   ::fchmod(fd, old.st_mode & 0777);
 }
 
-// Writes the whole of `bytes` to `fd` and flushes it to disk.
-bool write_and_sync(int fd, std::string_view bytes, int& error) {
-  if (!write_all(fd, bytes, error)) return false;
-  if (::fsync(fd) != 0) {
-    error = errno;
-    return false;
-  }
-  return true;
-}
-
 // The regular file at `path`, rewritten where it stands: for a file the
-// player may write in a folder the player may not. Not atomic (a crash in
-// the middle leaves a short file), which is why it is only the fallback.
+// player may write in a folder the player may not (in_place_save.h).
 bool rewrite_in_place(const std::string& path, std::string_view bytes, int& error) {
-  Descriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+  Descriptor file(::open(path.c_str(), O_RDWR | kNoFollow));
   if (file.get() < 0) {
     error = errno;
     return false;
@@ -153,13 +185,9 @@ bool rewrite_in_place(const std::string& path, std::string_view bytes, int& erro
     error = EINVAL;
     return false;
   }
-  if (::ftruncate(file.get(), 0) != 0) {
-    error = errno;
-    return false;
-  }
-  bool ok = write_and_sync(file.get(), bytes, error);
-  if (file.close_now() != 0 && ok) {
-    error = errno;
+  bool ok = save_in_place(file.get(), bytes, error);
+  if (const int closing = file.close_now(); closing != 0 && ok) {
+    error = closing;
     ok = false;
   }
   return ok;
@@ -169,12 +197,17 @@ bool rewrite_in_place(const std::string& path, std::string_view bytes, int& erro
 
 StoredFile read_file(const std::string& path) {
   StoredFile result;
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  Descriptor file(::open(path.c_str(), O_RDONLY | kNoFollow));
   if (file.get() < 0) {
-    if (errno == ENOENT) {
+    const int error = errno;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+      result.symbolic_link = true;
+      result.reason = kLinkReason;
+    } else if (error == ENOENT) {
       result.status = StoredFile::Status::kMissing;
     } else {
-      result.reason = error_text(errno);
+      result.reason = error_text(error);
     }
     return result;
   }
@@ -188,29 +221,27 @@ StoredFile read_file(const std::string& path) {
     return result;
   }
   // One byte beyond the limit tells whether the file goes on.
-  result.bytes.resize(Machine::kReadLimit + 1);
-  std::size_t got = 0;
-  while (got < result.bytes.size()) {
-    ssize_t n = ::read(file.get(), result.bytes.data() + got, result.bytes.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result.reason = error_text(errno);
-      result.bytes.clear();
-      return result;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+  int error = 0;
+  if (!read_settled(path, file.get(), Machine::kReadLimit + 1, result.bytes, error)) {
+    result.bytes.clear();
+    result.reason = error_text(error);
+    return result;
   }
-  result.cut = got > Machine::kReadLimit;
-  result.bytes.resize(result.cut ? Machine::kReadLimit : got);
+  result.cut = result.bytes.size() > Machine::kReadLimit;
+  if (result.cut) result.bytes.resize(Machine::kReadLimit);
   result.status = StoredFile::Status::kRead;
   return result;
 }
 
 bool replace_file(const std::string& path, std::string_view bytes, std::string& reason) {
+  if (reads_as_journal(bytes)) {
+    reason = "the bytes end as an interrupted save does";
+    return false;
+  }
   struct stat old {};
   bool regular = false;
   if (!may_replace(path, old, regular, reason)) return false;
+  remove_leftovers(path);
   std::string temp_path;
   int error = 0;
   int fd = create_temporary(path, temp_path, error);
@@ -228,9 +259,9 @@ bool replace_file(const std::string& path, std::string_view bytes, std::string& 
   }
   Descriptor file(fd);
   if (regular) keep_mode(file.get(), old);
-  bool ok = write_and_sync(file.get(), bytes, error);
-  if (file.close_now() != 0 && ok) {
-    error = errno;
+  bool ok = write_all_at(file.get(), bytes, 0, error) && sync(file.get(), error);
+  if (const int closing = file.close_now(); closing != 0 && ok) {
+    error = closing;
     ok = false;
   }
   if (ok && ::rename(temp_path.c_str(), path.c_str()) != 0) {

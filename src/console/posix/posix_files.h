@@ -1,6 +1,8 @@
 #pragma once
 // The high-score file on a POSIX file system: what the terminal and the
-// window machines do for Machine::read_file and Machine::replace_file.
+// window machines do for Machine::read_file and Machine::replace_file. A
+// symbolic link at the file's name is never followed: every open of it says
+// O_NOFOLLOW, and nothing replaces the link.
 
 #include <string>
 #include <string_view>
@@ -10,16 +12,21 @@
 namespace vx::posix {
 
 // Reads the start of the file at `path` (Machine::read_file's contract).
-// Non-blocking, so that a pipe of that name cannot hang the start-up.
+// Non-blocking, so that a pipe of that name cannot hang the start-up. A save
+// in place that was interrupted is finished or undone first
+// (in_place_save.h).
 StoredFile read_file(const std::string& path);
 
 // Replaces the file at `path` with `bytes` (Machine::replace_file's contract).
 // The new bytes go to a new file of a unique name in the same directory,
-// which is flushed to disk and renamed over `path` (a symbolic link there is
-// replaced, not followed); it takes the old file's permission bits, and its
-// group where the player may set it. When no new file can be made there (a
-// folder the player cannot write), a regular file at `path` that the player
-// can write is rewritten in place instead: truncated, written and flushed.
+// which is flushed to disk and renamed over `path`; it takes the old file's
+// permission bits, and its owner and group where the player may set them.
+// New files that earlier saves, killed half way, left there are removed
+// first. When no new file can be made there (a folder the player cannot
+// write), the regular file at `path` is rewritten in place instead, through
+// a journal kept in the file itself (in_place_save.h). Either way a file
+// that the player may not read or write, or that has no write bit (for root
+// too), is left as it is.
 bool replace_file(const std::string& path, std::string_view bytes, std::string& reason);
 
 }  // namespace vx::posix

@@ -4,6 +4,8 @@
 
 #include <emscripten.h>
 
+#include <string>
+
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "console/web/web_machine.h"
@@ -28,8 +30,11 @@ EMSCRIPTEN_KEEPALIVE void vx_run() {
   vx::Game game(console);
   vx::run_program(game);
   g_machine = nullptr;
-  // What went wrong keeping the high scores, told beneath the picture.
-  if (!game.high_score_problem.empty()) js_tell_problem(game.high_score_problem.c_str());
+  // What went wrong keeping the high scores, told beneath the picture: the
+  // page shows one text, so each problem is a sentence of it.
+  std::string problems;
+  for (const std::string& problem : game.high_score_problems) problems += (problems.empty() ? "" : "; ") + problem;
+  if (!problems.empty()) js_tell_problem(problems.c_str());
 }
 
 EMSCRIPTEN_KEEPALIVE void vx_audio_start(int sample_rate) {

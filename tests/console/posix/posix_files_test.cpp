@@ -214,14 +214,16 @@ TEST(PosixReadFile, TellsAMissingFileFromOneThatCannotBeRead) {
   } cases[] = {
       {"nothing there", "HIGHSCOR", [](const TempFolder&) {}, Status::kMissing, ""},
       {"no such folder", "gone/HIGHSCOR", [](const TempFolder&) {}, Status::kMissing, ""},
+      // A link is not followed: what it points to is never read.
       {"a link to nothing", "HIGHSCOR",
-       [](const TempFolder& d) { fs::create_symlink(d.file("nowhere"), d.file("HIGHSCOR")); }, Status::kMissing, ""},
+       [](const TempFolder& d) { fs::create_symlink(d.file("nowhere"), d.file("HIGHSCOR")); }, Status::kFailed,
+       "the file is a symbolic link"},
       {"a link to a file", "HIGHSCOR",
        [](const TempFolder& d) {
          write_bytes(d.file("elsewhere"), "5,\"X\"\r\n");
          fs::create_symlink(d.file("elsewhere"), d.file("HIGHSCOR"));
        },
-       Status::kRead, "5,\"X\"\r\n"},
+       Status::kFailed, "the file is a symbolic link"},
       {"a directory", "HIGHSCOR", [](const TempFolder& d) { fs::create_directory(d.file("HIGHSCOR")); },
        Status::kFailed, "Is a directory"},
       // Opening a pipe for reading must not wait for a writer.
@@ -323,55 +325,121 @@ TEST(PosixReplaceFile, LeavesAloneWhatItMayNotReplace) {
   }
 }
 
-TEST(PosixReplaceFile, ASymbolicLinkIsReplacedNotFollowed) {
-  for (bool target_exists : {true, false}) {
-    SCOPED_TRACE(target_exists ? "a link to a file" : "a link to nothing");
+// A link at the name is neither written through nor replaced: a private file
+// it points to must not become a table anybody can read.
+TEST(PosixReplaceFile, ASymbolicLinkIsNeitherFollowedNorReplaced) {
+  const struct {
+    const char* what;
+    bool target_exists;
+  } cases[] = {{"a link to a private file", true}, {"a link to nothing", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     TempFolder dir;
     const std::string path = dir.file("HIGHSCOR");
-    const std::string target = dir.file("elsewhere");
-    if (target_exists) write_bytes(target, table_bytes('T'));
+    const std::string target = dir.file("private");
+    if (c.target_exists) {
+      write_bytes(target, "secret\r\nlines\r\n");
+      ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    }
     fs::create_symlink(target, path);
     std::string reason;
-    ASSERT_TRUE(posix::replace_file(path, table_bytes('N'), reason)) << reason;
-    EXPECT_FALSE(fs::is_symlink(path));
-    EXPECT_EQ(read_bytes(path), table_bytes('N'));
-    EXPECT_EQ(fs::exists(target), target_exists);
-    if (target_exists) {
-      EXPECT_EQ(read_bytes(target), table_bytes('T'));
+    EXPECT_FALSE(posix::replace_file(path, table_bytes('N'), reason));
+    EXPECT_EQ(reason, "the file is a symbolic link");
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(fs::read_symlink(path).string(), target);
+    EXPECT_EQ(fs::exists(target), c.target_exists);
+    if (c.target_exists) {
+      EXPECT_EQ(read_bytes(target), "secret\r\nlines\r\n");
+      EXPECT_EQ(mode_of(target), "0600");
     }
+    EXPECT_EQ(other_files(dir.path(), {"HIGHSCOR", "private"}), std::vector<std::string>{});
   }
 }
 
-// A save killed half way leaves its new file behind. The next saves must
-// neither read it nor claim its name, even one made by this very process.
-TEST(PosixReplaceFile, LeftoversOfKilledSavesAreLeftAsTheyAre) {
+// Leftovers of saves that were killed half way, beside files that only look
+// like them. A save removes the first kind: our own name pattern, a regular
+// file of the player's, made by a process that no longer runs. Anything else
+// stays, above all the new file of a save going on right now.
+TEST(PosixReplaceFile, ASaveRemovesTheLeftoversOfKilledSavesOnly) {
   TempFolder dir;
   const std::string path = dir.file("HIGHSCOR");
   write_bytes(path, table_bytes('O'));
-  std::set<std::string> leftovers = {"HIGHSCOR"};
-  for (int n = 0; n < 50; ++n) {
-    for (const std::string& pid : {std::to_string(::getpid()), std::string("99999")}) {
-      const std::string name = ".HIGHSCOR." + pid + "." + std::to_string(n) + ".new";
-      write_bytes(dir.file(name), "999,\"HALF");
-      leftovers.insert(name);
-    }
+  // A process that has ended, and one that still runs.
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const pid_t running = ::fork();
+  ASSERT_GE(running, 0);
+  if (running == 0) {
+    ::pause();
+    ::_exit(0);
   }
-  EXPECT_EQ(posix::read_file(path).bytes, table_bytes('O'));
-  for (char letter : {'A', 'B'}) {
+  const std::string gone = std::to_string(ended);
+  const std::string alive = std::to_string(running);
+  const std::string mine = std::to_string(::getpid());
+  const std::vector<std::string> removed = {
+      ".HIGHSCOR." + gone + ".0.new",
+      ".HIGHSCOR." + gone + ".17.new",
+  };
+  const std::vector<std::string> kept = {
+      ".HIGHSCOR." + alive + ".0.new",  // a save going on in another copy of the game
+      ".HIGHSCOR." + mine + ".3.new",   // this very process
+      ".HIGHSCOR." + gone + ".new",     // not our pattern
+      ".HIGHSCOR." + gone + ".x.new",
+      ".HIGHSCOR." + gone + ".1.new.bak",
+      ".HIGHSCOR.-" + gone + ".1.new",
+      ".HIGHSCOR.0" + gone + ".1.new",
+      ".HIGHSCOR.0.1.new",
+      ".OTHER." + gone + ".1.new",
+      "HIGHSCOR." + gone + ".1.new",
+  };
+  for (const std::string& name : removed) write_bytes(dir.file(name), "999,\"HALF");
+  for (const std::string& name : kept) write_bytes(dir.file(name), "999,\"HALF");
+  // Our pattern, but not a regular file: a folder, and a link to a file
+  // elsewhere that must not be touched either.
+  const std::string folder = ".HIGHSCOR." + gone + ".5.new";
+  const std::string link = ".HIGHSCOR." + gone + ".6.new";
+  fs::create_directory(dir.file(folder));
+  write_bytes(dir.file("target"), "T");
+  fs::create_symlink(dir.file("target"), dir.file(link));
+
+  std::string reason;
+  EXPECT_TRUE(posix::replace_file(path, table_bytes('N'), reason)) << reason;
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0);
+  EXPECT_EQ(read_bytes(path), table_bytes('N'));
+  for (const std::string& name : removed) EXPECT_FALSE(fs::exists(dir.file(name))) << name;
+  for (const std::string& name : kept) EXPECT_EQ(read_bytes(dir.file(name)), "999,\"HALF") << name;
+  EXPECT_TRUE(fs::is_directory(dir.file(folder)));
+  EXPECT_TRUE(fs::is_symlink(dir.file(link)));
+  EXPECT_EQ(read_bytes(dir.file("target")), "T");
+}
+
+// Somebody else's leftover, in a folder the player may write, is not the
+// player's to remove.
+TEST(PosixFilesAsPlayer, ALeftoverOfAnotherUserStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can leave a file of another user here";
+  TempFolder dir;
+  const std::string path = dir.file("HIGHSCOR");
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string foreign = dir.file(".HIGHSCOR." + std::to_string(ended) + ".0.new");
+  write_bytes(foreign, "999,\"HALF");  // root's, not the player's
+  EXPECT_AS_PLAYER(dir, [&] {
+    Findings f;
     std::string reason;
-    ASSERT_TRUE(posix::replace_file(path, table_bytes(letter), reason)) << reason;
-    EXPECT_EQ(read_bytes(path), table_bytes(letter));
-  }
-  EXPECT_EQ(other_files(dir.path(), leftovers), std::vector<std::string>{});
-  for (const std::string& name : leftovers)
-    if (name != "HIGHSCOR") {
-      EXPECT_EQ(read_bytes(dir.file(name)), "999,\"HALF") << name;
-    }
+    f.expect(posix::replace_file(path, table_bytes('N'), reason), "the save failed: " + reason);
+    f.expect(fs::exists(foreign), "another user's file was removed");
+    return f.text;
+  });
 }
 
 TEST(PosixReplaceFile, KeepsTheOldPermissionBitsWhateverTheUmask) {
   for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{027}, mode_t{077}}) {
-    for (mode_t mode : {mode_t{0664}, mode_t{0600}, mode_t{0640}, mode_t{0444}, mode_t{0666}}) {
+    for (mode_t mode : {mode_t{0664}, mode_t{0600}, mode_t{0640}, mode_t{0644}, mode_t{0666}}) {
       SCOPED_TRACE("umask " + octal(mask) + ", file " + octal(mode));
       TempFolder dir;
       const std::string path = dir.file("HIGHSCOR");
@@ -425,19 +493,41 @@ TEST(PosixReplaceFile, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(other_files(dir.path(), {"HIGHSCOR"}), std::vector<std::string>{});
 }
 
-// Kill a process that keeps saving at random moments: the file must always
-// hold one whole table, one of those that were written.
-TEST(PosixReplaceFile, AKilledSaveLeavesTheOldOrTheNewTable) {
-  TempFolder dir;
-  const std::string path = dir.file("HIGHSCOR");
-  const std::vector<std::string> tables = {table_bytes('a', 2000), table_bytes('b', 3000), table_bytes('c', 1000)};
+// A file without write bits is read-only, for root too: it is kept as it
+// is, though the folder would let a new file be renamed over it.
+TEST(PosixReplaceFile, AFileWithoutWriteBitsIsNotReplaced) {
+  for (mode_t mode : {mode_t{0444}, mode_t{0400}, mode_t{0555}}) {
+    SCOPED_TRACE(octal(mode));
+    TempFolder dir;
+    const std::string path = dir.file("HIGHSCOR");
+    write_bytes(path, table_bytes('O'));
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    const ino_t inode = status_of(path).st_ino;
+    std::string reason;
+    EXPECT_FALSE(posix::replace_file(path, table_bytes('N'), reason));
+    EXPECT_EQ(reason, "the file is read-only");
+    EXPECT_EQ(read_bytes(path), table_bytes('O'));
+    EXPECT_EQ(status_of(path).st_ino, inode);
+    EXPECT_EQ(mode_of(path), octal(mode));
+    EXPECT_EQ(other_files(dir.path(), {"HIGHSCOR"}), std::vector<std::string>{});
+  }
+}
+
+// Kill a process that keeps saving at random moments: once the next reading
+// has finished or undone what the kill interrupted, the file must hold one
+// whole table of those that were written, byte for byte. Returns what went
+// wrong, a line each.
+std::string kill_saves(const std::string& path, int rounds, unsigned seed) {
+  Findings f;
+  const std::vector<std::string> tables = {table_bytes('a', 2000), table_bytes('b', 3000), table_bytes('c', 1000),
+                                           table_bytes('d', 10)};
   std::string reason;
-  ASSERT_TRUE(posix::replace_file(path, tables[0], reason)) << reason;
-  std::mt19937 rng(12345);
+  f.expect(posix::replace_file(path, tables[0], reason), "the first save failed: " + reason);
+  std::mt19937 rng(seed);
   std::set<std::size_t> seen;
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < rounds && f.text.empty(); ++round) {
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return "fork failed";
     if (child == 0) {
       for (std::size_t i = 1;; ++i) {
         std::string why;
@@ -446,21 +536,29 @@ TEST(PosixReplaceFile, AKilledSaveLeavesTheOldOrTheNewTable) {
     }
     ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(rng));
     ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::waitpid(child, nullptr, 0);
     const StoredFile read = posix::read_file(path);
-    ASSERT_EQ(read.status, StoredFile::Status::kRead) << "round " << round;
+    const std::string on_disk = read_bytes(path);
     bool known = false;
     for (std::size_t i = 0; i < tables.size(); ++i) {
-      if (read.bytes == tables[i]) {
+      if (on_disk == tables[i]) {
         known = true;
         seen.insert(i);
       }
     }
-    ASSERT_TRUE(known) << "round " << round << ": " << read.bytes.size() << " bytes of no table written";
+    f.expect(read.status == StoredFile::Status::kRead, "round " + std::to_string(round) + ": not read: " + read.reason);
+    f.expect(known, "round " + std::to_string(round) + ": " + std::to_string(on_disk.size()) +
+                        " bytes on disk of no table written");
+    f.expect(read.bytes == on_disk, "round " + std::to_string(round) + ": read other bytes than the disk holds");
   }
   // The kills did land while saves were going on.
-  EXPECT_GE(seen.size(), 2u);
+  f.expect(seen.size() >= 2, "every kill found the same table");
+  return f.text;
+}
+
+TEST(PosixReplaceFile, AKilledSaveLeavesTheOldOrTheNewTable) {
+  TempFolder dir;
+  EXPECT_EQ(kill_saves(dir.file("HIGHSCOR"), 60, 12345), "");
 }
 
 // --- replacing, as a player whom permissions bind ---
@@ -524,12 +622,56 @@ TEST(PosixFilesAsPlayer, AReadOnlyFolderRewritesAWritableFileInPlace) {
   });
 }
 
+// The same kills when the save is a rewrite in place: a file the player may
+// write in a folder the player may not.
+TEST(PosixFilesAsPlayer, AKilledRewriteInPlaceLeavesTheOldOrTheNewTable) {
+  TempFolder dir;
+  const std::string path = dir.file("HIGHSCOR");
+  EXPECT_AS_PLAYER(dir, [&] {
+    write_bytes(path, table_bytes('O'));
+    ReadOnlyFolder read_only(dir);
+    if (!read_only.ok()) return std::string("chmod of the folder");
+    return kill_saves(path, 60, 54321);
+  });
+}
+
+// A file the player may not write is not replaced by a new file renamed over
+// it, though the folder would allow it.
+TEST(PosixFilesAsPlayer, AFileThePlayerMayNotWriteIsNotReplaced) {
+  TempFolder dir;
+  const std::string own = dir.file("HIGHSCOR");
+  const std::string foreign = dir.file("THEIRS");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    write_bytes(foreign, table_bytes('T'));  // root's, 0644: others may read it only
+    ASSERT_EQ(::chmod(foreign.c_str(), 0644), 0);
+  }
+  EXPECT_AS_PLAYER(dir, [&] {
+    Findings f;
+    write_bytes(own, table_bytes('O'));
+    f.expect(::chmod(own.c_str(), 0444) == 0, "chmod");
+    std::string reason;
+    f.expect(!posix::replace_file(own, table_bytes('N'), reason), "a read-only file was replaced");
+    f.expect_eq(reason, "the file is read-only", "the reason");
+    f.expect_eq(read_bytes(own), table_bytes('O'), "the bytes");
+    if (root) {
+      reason.clear();
+      f.expect(!posix::replace_file(foreign, table_bytes('N'), reason), "another user's file was replaced");
+      f.expect_eq(reason, "Permission denied", "the reason for another user's file");
+      f.expect_eq(read_bytes(foreign), table_bytes('T'), "the bytes of another user's file");
+    }
+    f.expect(other_files(dir.path(), {"HIGHSCOR", "THEIRS"}).empty(), "a file was left beside it");
+    return f.text;
+  });
+}
+
 TEST(PosixFilesAsPlayer, AReadOnlyFolderWithNothingWritableInItFailsAndKeepsTheOldBytes) {
   const struct {
     const char* what;
     // Runs as the player, in the child: false when the setting up failed.
     bool (*prepare)(const std::string& path, const std::string& elsewhere);
     bool file_there;  // a file, which must keep its bytes
+    std::string reason;
   } cases[] = {
       {"a read-only file",
        [](const std::string& path, const std::string&) {
@@ -537,16 +679,16 @@ TEST(PosixFilesAsPlayer, AReadOnlyFolderWithNothingWritableInItFailsAndKeepsTheO
          ::chmod(path.c_str(), 0444);
          return true;
        },
-       true},
-      {"no file", [](const std::string&, const std::string&) { return true; }, false},
-      // The link is replaced, not written through, and it cannot be replaced.
+       true, "the file is read-only"},
+      {"no file", [](const std::string&, const std::string&) { return true; }, false, "Permission denied"},
+      // The link is not written through.
       {"a link to a writable file",
        [](const std::string& path, const std::string& elsewhere) {
          write_bytes(elsewhere, table_bytes('O'));
          ::chmod(elsewhere.c_str(), 0666);
          return ::symlink(elsewhere.c_str(), path.c_str()) == 0;
        },
-       true},
+       true, "the file is a symbolic link"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -561,7 +703,7 @@ TEST(PosixFilesAsPlayer, AReadOnlyFolderWithNothingWritableInItFailsAndKeepsTheO
       ReadOnlyFolder read_only(dir);
       std::string reason;
       f.expect(!posix::replace_file(path, table_bytes('N'), reason), "the save succeeded");
-      f.expect_eq(reason, "Permission denied", "the reason");
+      f.expect_eq(reason, c.reason, "the reason");
       if (c.file_there) f.expect_eq(read_bytes(path), table_bytes('O'), "the bytes");
       else f.expect(!fs::exists(path), "a file was made");
       f.expect(other_files(dir.path(), {"HIGHSCOR"}).empty(), "a file was left beside it");
@@ -571,7 +713,8 @@ TEST(PosixFilesAsPlayer, AReadOnlyFolderWithNothingWritableInItFailsAndKeepsTheO
 }
 
 // A rewrite in place that fails part way says why it failed: here the disk,
-// played by a file size limit, not the folder that sent it there.
+// played by a file size limit, not the folder that sent it there. The old
+// table is kept.
 TEST(PosixFilesAsPlayer, AFailedRewriteInPlaceGivesItsOwnReason) {
   TempFolder dir;
   const std::string path = dir.file("HIGHSCOR");
@@ -586,6 +729,9 @@ TEST(PosixFilesAsPlayer, AFailedRewriteInPlaceGivesItsOwnReason) {
     std::string reason;
     f.expect(!posix::replace_file(path, table_bytes('B', 500), reason), "the save succeeded");
     f.expect_eq(reason, "File too large", "the reason");
+    // The old table is still there, as it is read and as it stands.
+    f.expect_eq(posix::read_file(path).bytes, table_bytes('O'), "the bytes read");
+    f.expect_eq(read_bytes(path), table_bytes('O'), "the bytes on disk");
     return f.text;
   });
 }
@@ -628,6 +774,23 @@ TEST(PosixFilesAsPlayer, TheGroupIsKeptInAFolderThatGivesNewFilesItsOwn) {
     f.expect_eq(mode_of(path), "0640", "the mode");
     return f.text;
   });
+}
+
+// Root saving a player's file leaves it the player's: else the player could
+// no longer write it, and a read-only file is never replaced.
+TEST(PosixReplaceFile, RootKeepsThePlayersOwnershipOfTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can save a file as another user's";
+  TempFolder dir;
+  const std::string path = dir.file("HIGHSCOR");
+  write_bytes(path, table_bytes('O'));
+  ASSERT_EQ(::chown(path.c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  std::string reason;
+  ASSERT_TRUE(posix::replace_file(path, table_bytes('N'), reason)) << reason;
+  EXPECT_EQ(status_of(path).st_uid, kNobody);
+  EXPECT_EQ(status_of(path).st_gid, kNogroup);
+  EXPECT_EQ(mode_of(path), "0640");
+  EXPECT_EQ(read_bytes(path), table_bytes('N'));
 }
 
 // A group the player is not in cannot be given to the new file: the save
