@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -13,6 +14,23 @@ namespace vx {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A handler that runs late in the program's exit, after the destructors of
+// the static objects made since the program started, as a machine's own
+// goodbye can: while it lingers, a sound output left running goes on
+// rendering. Registered before anything else, so that it runs last; it
+// lingers only in the process that asks it to.
+std::atomic<bool> g_linger_at_exit{false};
+void linger_at_exit() {
+  if (g_linger_at_exit) std::this_thread::sleep_for(300ms);
+}
+const bool g_linger_registered = std::atexit(linger_at_exit) == 0;
+
+void use_disk_audio(const char* delay_ms) {
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+  ::setenv("SDL_DISKAUDIODELAY", delay_ms, 1);
+}
 
 // Polls `done` for up to two seconds.
 template <class Done>
@@ -25,9 +43,7 @@ bool within_two_seconds(Done done) {
 }
 
 TEST(SdlAudio, TheDeviceRunsOnlyWhileAToneIsDue) {
-  ::setenv("SDL_AUDIODRIVER", "disk", 1);
-  ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-  ::setenv("SDL_DISKAUDIODELAY", "5", 1);
+  use_disk_audio("5");
   SdlAudio audio;
   audio.open();
   if (!within_two_seconds([&] { return audio.playing(); })) GTEST_SKIP() << "no SDL disk audio driver here";
@@ -50,6 +66,25 @@ TEST(SdlAudio, TheDeviceRunsOnlyWhileAToneIsDue) {
   audio.queue(880, 1);
   EXPECT_TRUE(within_two_seconds([&] { return audio.rendered_samples() > rested_at; }));
   audio.close();
+}
+
+// std::exit from anywhere while a tone sounds, with the output never closed:
+// what the callback renders from must outlast every destructor the exit
+// runs. The sanitizers see a read of freed memory otherwise.
+TEST(SdlAudioDeathTest, ExitWhileAToneSoundsLeavesTheCallbackItsData) {
+  ASSERT_TRUE(g_linger_registered);
+  EXPECT_EXIT(
+      {
+        use_disk_audio("1");
+        auto* audio = new SdlAudio;  // left open, as std::exit leaves a machine
+        audio->open();
+        if (!within_two_seconds([&] { return audio->playing(); })) std::exit(3);
+        audio->queue(440, 90);  // about five seconds
+        if (!within_two_seconds([&] { return audio->rendered_samples() > 0; })) std::exit(4);
+        g_linger_at_exit = true;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
