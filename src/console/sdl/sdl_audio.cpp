@@ -123,7 +123,9 @@ void SdlAudio::close() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   device_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  SDL_Quit();
+  // SDL as a whole only when nothing else of it is in use: a window whose
+  // display is gone leaves its video part for good.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   subsystem_ = false;
   synth_.reset();
 }

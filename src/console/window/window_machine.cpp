@@ -11,6 +11,7 @@
 #include "console/posix/posix_files.h"
 #include "console/render/renderer.h"
 #include "console/sdl/sdl_audio.h"
+#include "console/window/display_loss.h"
 #include "console/window/window_blit.h"
 #include "console/window/window_keys.h"
 #include "console/window/window_layout.h"
@@ -52,6 +53,7 @@ constexpr int kClosedStatus = 129;
 class SdlWindow;
 SdlWindow* g_open = nullptr;
 void close_at_exit();
+void lose_display();
 
 class SdlWindow final : public WindowMachine {
  public:
@@ -86,6 +88,7 @@ class SdlWindow final : public WindowMachine {
       SDL_SetError("no X11 or Wayland display can be opened");
       return fail(error, "cannot open a window: ");
     }
+    if (driver == "x11") window::end_when_display_lost(lose_display);
 
     SDL_Rect usable{0, 0, window::kPictureWidth, window::kPictureHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
@@ -122,14 +125,21 @@ class SdlWindow final : public WindowMachine {
     }
     open_ = false;
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
     staging_ = nullptr;
+    // With the display gone, every call that reaches it would wait for good:
+    // the window and SDL's video are left as they are, the process ends.
+    if (!display_lost_) {
+      if (window_ != nullptr) SDL_DestroyWindow(window_);
+      if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     window_ = nullptr;
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_ = false;
-    // Last: closing the sound output shuts SDL down as a whole.
+    // Last: closing the sound output shuts down what is left of SDL.
     audio_.close();
   }
+
+  // The connection to the display broke: nothing may be sent to it any more.
+  void display_lost() { display_lost_ = true; }
 
   std::int64_t now_ns() override { return monotonic_ns() - start_ns_; }
 
@@ -328,6 +338,7 @@ class SdlWindow final : public WindowMachine {
   SdlAudio audio_;
   bool open_ = false;
   bool video_ = false;
+  bool display_lost_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Surface* staging_ = nullptr;
   std::vector<std::uint8_t> pixels_;  // the frame being drawn
@@ -343,6 +354,10 @@ class SdlWindow final : public WindowMachine {
 
 void close_at_exit() {
   if (g_open != nullptr) g_open->close();
+}
+
+void lose_display() {
+  if (g_open != nullptr) g_open->display_lost();
 }
 
 }  // namespace
