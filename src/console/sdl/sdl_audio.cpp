@@ -1,6 +1,7 @@
 #include "console/sdl/sdl_audio.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <time.h>
@@ -56,6 +57,15 @@ constexpr std::int64_t kRestAfterNanos = 100'000'000;
 constexpr int kBufferSamples = 512;
 
 }  // namespace
+
+void fill_closed_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one: the ones below are open.
+    const int null_fd = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) ::close(null_fd);
+  }
+}
 
 void SdlAudio::open() {
   if (opener_.joinable() || subsystem_) return;

@@ -13,6 +13,13 @@
 
 namespace vx {
 
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that nothing opened later takes its number: a connection or pipe there
+// would get what is written to standard error, and SdlAudio points
+// descriptor 2 at /dev/null for a while as it opens the device. A machine
+// calls it before it opens anything.
+void fill_closed_standard_streams();
+
 class SdlAudio {
  public:
   SdlAudio() = default;

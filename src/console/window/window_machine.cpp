@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <signal.h>
+
 #include <SDL.h>
 
 #include "console/posix/posix_clock.h"
@@ -67,9 +69,13 @@ class SdlWindow final : public WindowMachine {
       error = "VIRXANEL has its window open already";
       return false;
     }
+    fill_closed_standard_streams();
     // Ctrl-C and a kill end the program as they always do; SDL would turn
     // them into a request to close the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A write to the display's socket once the server is gone must fail, so
+    // that the program ends as a lost display does, not by SIGPIPE.
+    ignore_broken_pipes();
     // The window's pixels go straight to the display server (X11's shared
     // memory images): SDL would otherwise stand an OpenGL texture between,
     // which costs more than the few cells a move changes.
@@ -136,6 +142,8 @@ class SdlWindow final : public WindowMachine {
     video_ = false;
     // Last: closing the sound output shuts down what is left of SDL.
     audio_.close();
+    if (pipes_ignored_) sigaction(SIGPIPE, &pipe_action_, nullptr);
+    pipes_ignored_ = false;
   }
 
   // The connection to the display broke: nothing may be sent to it any more.
@@ -196,6 +204,16 @@ class SdlWindow final : public WindowMachine {
     render::BlinkPhase phase;
     bool blinks = false;  // the picture changes with the blink phase
   };
+
+  // SIGPIPE ignored, where nobody else handles or ignores it already.
+  void ignore_broken_pipes() {
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (sigaction(SIGPIPE, nullptr, &pipe_action_) != 0) return;
+    if ((pipe_action_.sa_flags & SA_SIGINFO) != 0 || pipe_action_.sa_handler != SIG_DFL) return;
+    pipes_ignored_ = sigaction(SIGPIPE, &ignore, nullptr) == 0;
+  }
 
   bool fail(std::string& error, const char* what) {
     error = std::string("VIRXANEL ") + what + SDL_GetError();
@@ -350,6 +368,8 @@ class SdlWindow final : public WindowMachine {
   bool text_blinks_ = false;
   std::FILE* latency_log_ = nullptr;
   std::int64_t start_ns_ = 0;
+  bool pipes_ignored_ = false;
+  struct sigaction pipe_action_ {};  // SIGPIPE's action before ours
 };
 
 void close_at_exit() {
