@@ -49,15 +49,16 @@ new_display() {
 }
 
 # Starts the game with --window in a terminal pane of its own, in folder
-# $E2E_DIR/NAME, with these variables set. Sets RUN (the folder), WIN_PID and
-# WIN_ID. Usage: start NAME [VAR=VALUE...]
+# $E2E_DIR/NAME, with these variables set, its standard error to stderr (or
+# as ERR says). Sets RUN (the folder), WIN_PID and WIN_ID.
+# Usage: start NAME [VAR=VALUE...]
 start() {
   RUN="$E2E_DIR/$1"
   shift
   mkdir -p "$RUN"
   e2e_reset
   e2e_tmux new-session -d -x 80 -y 25 -s main \
-    "cd '$RUN'; stty -g > stty.before; env DISPLAY='$DISPLAY' $* sh -c 'echo \$\$ > pid; exec \"\$0\" --window' '$BIN' 2> stderr; echo \$? > status; stty -g > stty.after; sleep 600"
+    "cd '$RUN'; stty -g > stty.before; env DISPLAY='$DISPLAY' $* sh -c 'echo \$\$ > pid; exec \"\$0\" --window' '$BIN' ${ERR:-2> stderr}; echo \$? > status; stty -g > stty.after; sleep 600"
   e2e_wait_file "$RUN/pid" 10 || return 1
   WIN_PID="$(cat "$RUN/pid")"
   local i
@@ -104,8 +105,11 @@ reach() {
 now_ms() { date +%s%3N; }
 
 # One run: start, reach STAGE, switch to full screen when FULL is "full",
-# then END it: "display" kills the X server, a signal name sends that signal.
-# The rest are variables for the program.
+# then END it: "display" kills the X server, "pipe-display" sends SIGPIPE
+# first (which must change nothing: it is what a write to the socket of a
+# server gone would raise), a signal name sends that signal. The rest are
+# variables for the program; ERR=2>&- closes its standard error (and then
+# nothing it opens may take that number).
 # Usage: run NAME STAGE FULL END [VAR=VALUE...]
 run() {
   local name="$1" stage="$2" full="$3" end="$4"
@@ -131,6 +135,17 @@ run() {
   fi
   cp "$RUN/HIGHSCOR" "$RUN/HIGHSCOR.before"
   local want t0 i elapsed
+  if [ -n "${ERR:-}" ]; then
+    local fd2
+    fd2="$(readlink "/proc/$WIN_PID/fd/2" || true)"
+    [ "$fd2" = /dev/null ] || fail "$name: its descriptor 2 is $fd2"
+  fi
+  if [ "$end" = pipe-display ]; then
+    kill -PIPE "$WIN_PID"
+    sleep 0.3
+    [ ! -s "$RUN/status" ] || { fail "$name: SIGPIPE ended it with status $(cat "$RUN/status")"; return; }
+    end=display
+  fi
   t0="$(now_ms)"
   if [ "$end" = display ]; then
     want=1
@@ -156,10 +171,10 @@ run() {
   e2e_wait_file "$RUN/stty.after" 5 && cmp -s "$RUN/stty.before" "$RUN/stty.after" ||
     fail "$name: the terminal's modes changed"
   cmp -s "$RUN/HIGHSCOR.before" "$RUN/HIGHSCOR" || fail "$name: HIGHSCOR changed"
-  if grep -qE 'Sanitizer|runtime error' "$RUN/stderr"; then
+  if grep -qE 'Sanitizer|runtime error' "$RUN/stderr" 2>/dev/null; then
     fail "$name: $(grep -m1 -E 'Sanitizer|runtime error' "$RUN/stderr")"
   fi
-  if [ "$end" = display ]; then
+  if [ "$end" = display ] && [ -z "${ERR:-}" ]; then
     # One line that says what happened, and nothing from the X library.
     [ "$(wc -l <"$RUN/stderr")" = 1 ] && grep -q "lost its display $DISPLAY" "$RUN/stderr" ||
       fail "$name: standard error: $(head -c 400 "$RUN/stderr")"
@@ -175,6 +190,8 @@ RUNS=(
   "lost-play-full play   full   display"
   "lost-name      name   window display"
   "lost-silent    play   window display  SDL_AUDIODRIVER=vx-no-such-driver"
+  "lost-after-pipe title window pipe-display"
+  "lost-no-stderr title  window display  ERR=2>&-"
   "term-play      play   window TERM"
   "hup-play       play   window HUP"
   "int-play       play   window INT"
@@ -186,7 +203,11 @@ pids=()
 for r in "${RUNS[@]}"; do
   # shellcheck disable=SC2086
   (
-    run $r
+    # An ERR=... in place of the variables is the test's own, not the program's.
+    read -r rname rstage rfull rend rvars <<<"$r"
+    case "$rvars" in ERR=*) ERR="${rvars#ERR=}" rvars="" ;; esac
+    # shellcheck disable=SC2086
+    run "$rname" "$rstage" "$rfull" "$rend" $rvars
     # What the run leaves: its program when it failed, its server, its pane.
     [ -z "${WIN_PID:-}" ] || kill -KILL "$WIN_PID" 2>/dev/null || true
     [ -z "${WIN_XVFB:-}" ] || kill "$WIN_XVFB" 2>/dev/null || true
