@@ -2,8 +2,9 @@
 # The terminal when the system does its worst: standard output a pipe, a
 # pipe nobody reads or closed; signals nobody asked for (SIGPIPE, SIGUSR1,
 # SIGALRM, ...), one the parent ignores; SIGINT, SIGTERM and SIGHUP in play
-# and at the name prompt, and the terminal itself gone; no audio device; a
-# terminal too small, left with Escape or Ctrl-C; standard error closed.
+# and at the name prompt, and the terminal itself gone; no audio device, or
+# one that never opens; a terminal too small, left with Escape or Ctrl-C;
+# standard error closed.
 # Each refuses in one line or plays on, or ends within a second with its
 # status, the terminal's modes as they were, HIGHSCOR as it was and no
 # sanitizer report. Prints the slowest end.
@@ -239,8 +240,12 @@ closed_stderr() {  # NAME
   check_end "$name" 130
 }
 
-NO_DEVICE="SDL_AUDIODRIVER=vx-no-such-driver"
-BAD_DEVICE="SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/nonexistent/folder/tones.raw"
+# What the shell does before it starts the game: no audio driver of that
+# name; a device that cannot be opened; a device whose opening never ends
+# (a FIFO nobody reads, as a sound server that does not answer).
+NO_DEVICE="export SDL_AUDIODRIVER=vx-no-such-driver;"
+BAD_DEVICE="export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/nonexistent/folder/tones.raw;"
+HUNG_DEVICE="mkfifo tones.fifo; export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=tones.fifo;"
 GAMES=(
   # name        width height  shell prefix     what is done to it
   "int-play     80 25 -              end_game int-play play INT"
@@ -252,6 +257,7 @@ GAMES=(
   "hup-name     80 25 -              end_game hup-name name HUP"
   "no-device    80 25 NO_DEVICE      whole_game no-device"
   "bad-device   80 25 BAD_DEVICE     whole_game bad-device"
+  "hung-device  80 25 HUNG_DEVICE    end_game hung-device play TERM"
   "small-escape 60 20 -              small_way_out small-escape Escape"
   "small-ctrl-c 60 20 -              small_way_out small-ctrl-c C-c"
 )
@@ -260,7 +266,7 @@ for g in "${GAMES[@]}"; do
   read -r name w h prefix action <<<"$g"
   case "$prefix" in
     -) prefix="" ;;
-    *) prefix="export ${!prefix};" ;;
+    *) prefix="${!prefix}" ;;
   esac
   start "$name" "$w" "$h" "$prefix" "'$BIN'"
   # shellcheck disable=SC2086

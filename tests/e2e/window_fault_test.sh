@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window when the system pulls the ground away: its X server killed
 # under it (at the title, in full screen, in play, at the name prompt, with
-# no audio device), and SIGTERM, SIGHUP or SIGINT in play and at the name
+# no audio device or one that never opens, after a SIGPIPE, with standard
+# error closed), and SIGTERM, SIGHUP or SIGINT in play and at the name
 # prompt. Each run is started from a terminal, as a player starts it, and
 # must end within a second with its status (1 for the lost display, 128 + n
 # for signal n), the terminal's modes as they were, HIGHSCOR as it was and
@@ -182,6 +183,9 @@ run() {
 }
 
 TIMES="$WIN_DIR/times"
+# An audio device whose opening never ends: a FIFO that nobody reads.
+HUNG_FIFO="$WIN_DIR/tones.fifo"
+mkfifo "$HUNG_FIFO"
 : >"$TIMES"
 RUNS=(
   # name          stage  full   end      variables
@@ -190,6 +194,7 @@ RUNS=(
   "lost-play-full play   full   display"
   "lost-name      name   window display"
   "lost-silent    play   window display  SDL_AUDIODRIVER=vx-no-such-driver"
+  "lost-hung-device title window display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$HUNG_FIFO"
   "lost-after-pipe title window pipe-display"
   "lost-no-stderr title  window display  ERR=2>&-"
   "term-play      play   window TERM"

@@ -15,9 +15,10 @@ namespace vx::window {
 inline constexpr int kDisplayLostStatus = 1;
 
 // From now on, losing the connection to the X server calls `lost` (which
-// must not call X or SDL's video), writes "VIRXANEL lost its display NAME"
-// to standard error and ends the program with kDisplayLostStatus through
-// std::exit. Harmless when the display is not X11's.
+// closes what it must and must not call X or SDL's video), then writes
+// "VIRXANEL lost its display NAME" to standard error and ends the program
+// with kDisplayLostStatus through std::exit. Harmless when the display is
+// not X11's.
 void end_when_display_lost(void (*lost)());
 
 }  // namespace vx::window

@@ -376,8 +376,13 @@ void close_at_exit() {
   if (g_open != nullptr) g_open->close();
 }
 
+// The display went away: the window is closed at once, without it, so that
+// the sound is stopped and standard error is the program's again before the
+// end is told.
 void lose_display() {
-  if (g_open != nullptr) g_open->display_lost();
+  if (g_open == nullptr) return;
+  g_open->display_lost();
+  g_open->close();
 }
 
 }  // namespace
