@@ -8,7 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vx {
 namespace {
@@ -66,6 +73,43 @@ TEST(SdlAudio, TheDeviceRunsOnlyWhileAToneIsDue) {
   audio.queue(880, 1);
   EXPECT_TRUE(within_two_seconds([&] { return audio.rendered_samples() > rested_at; }));
   audio.close();
+}
+
+// A device whose opening never ends (here a FIFO that nobody reads, as a
+// sound server that does not answer): close() gives up waiting for it, and
+// the opening thread, left to itself, closes the device should it open.
+TEST(SdlAudio, CloseDoesNotWaitForADeviceThatNeverOpens) {
+  const std::filesystem::path fifo =
+      std::filesystem::temp_directory_path() / ("vx-audio-" + std::to_string(::getpid()) + ".fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", fifo.c_str(), 1);
+  ::setenv("SDL_DISKAUDIODELAY", "1", 1);
+
+  SdlAudio audio;
+  audio.open();
+  audio.queue(440, 2);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(audio.playing());
+  auto closing = std::async(std::launch::async, [&] { audio.close(); });
+  const bool closed = closing.wait_for(5s) == std::future_status::ready;
+
+  // Now the device may open: read what it writes until it is closed again.
+  auto reading = std::async(std::launch::async, [&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    char buffer[4096];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+    ::close(fd);
+    return true;
+  });
+  EXPECT_TRUE(closed) << "close() waited for an opening that does not end";
+  ASSERT_EQ(reading.wait_for(5s), std::future_status::ready) << "the device opened late was never closed";
+  EXPECT_TRUE(reading.get());
+  closing.wait();
+  EXPECT_FALSE(audio.playing());
+  std::filesystem::remove(fifo);
 }
 
 // std::exit from anywhere while a tone sounds, with the output never closed:
