@@ -270,13 +270,13 @@ for g in "${GAMES[@]}"; do
   esac
   start "$name" "$w" "$h" "$prefix" "'$BIN'"
   # shellcheck disable=SC2086
-  $action &
-  pids+=($!)
+  ($action; true) &
+  pids+=("$!:$name")
 done
 session closed-stderr 80 25 "sh -c 'echo \$\$ > pid; exec \"\$0\"' '$BIN' 2>&-; echo \$? > status"
-closed_stderr closed-stderr &
-pids+=($!)
-for p in "${pids[@]}"; do wait "$p" || true; done
+(closed_stderr closed-stderr; true) &
+pids+=("$!:closed-stderr")
+for p in "${pids[@]}"; do wait "${p%%:*}" || fail "${p#*:}: the run itself broke off"; done
 
 read -r slowest slowest_run < <(sort -n "$TIMES" | tail -1) || true
 echo "faults: the slowest end took ${slowest:-?} ms (${slowest_run:-none}); $(wc -l <"$FAILS") failed"

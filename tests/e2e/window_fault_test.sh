@@ -35,20 +35,6 @@ FAILS="$WIN_DIR/fails"
 : >"$FAILS"
 fail() { echo "FAIL: $*" >&2; echo "$*" >>"$FAILS"; }
 
-# A new X server for the next run, in place of the last one.
-new_display() {
-  if [ -n "${WIN_XVFB:-}" ]; then kill "$WIN_XVFB" 2>/dev/null || true; wait "$WIN_XVFB" 2>/dev/null || true; fi
-  rm -f "$WIN_DIR/display"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$WIN_DIR/display" >>"$WIN_DIR/xvfb.log" 2>&1 &
-  WIN_XVFB=$!
-  local i
-  for ((i = 0; i < 200; i++)); do
-    [ -s "$WIN_DIR/display" ] && break
-    sleep 0.05
-  done
-  export DISPLAY=":$(head -1 "$WIN_DIR/display")"
-}
-
 # Starts the game with --window in a terminal pane of its own, in folder
 # $E2E_DIR/NAME, with these variables set, its standard error to stderr (or
 # as ERR says). Sets RUN (the folder), WIN_PID and WIN_ID.
@@ -122,8 +108,7 @@ run() {
   mkdir -p "$WIN_DIR"
   cp "$pictures"/*.expected.png "$pictures"/*.geometry "$pictures"/*.mask "$WIN_DIR"/
   E2E_NAME="$E2E_NAME-$name"
-  WIN_XVFB=""
-  new_display
+  win_start_server 1600 1000
   start "$name" SDL_AUDIODRIVER=dummy LSAN_OPTIONS="$LSAN_OPTIONS:print_suppressions=0" "$@" ||
     { fail "$name: no window"; return; }
   reach "$stage" || { fail "$name: did not reach $stage"; return; }
@@ -187,6 +172,13 @@ TIMES="$WIN_DIR/times"
 HUNG_FIFO="$WIN_DIR/tones.fifo"
 mkfifo "$HUNG_FIFO"
 : >"$TIMES"
+# What a run leaves, however it ends: its program when it failed, its
+# server, its pane.
+leave_run() {
+  if [ -n "${WIN_PID:-}" ]; then kill -KILL "$WIN_PID" 2>/dev/null || true; fi
+  if [ -n "${WIN_XVFB:-}" ]; then kill "$WIN_XVFB" 2>/dev/null || true; wait "$WIN_XVFB" 2>/dev/null || true; fi
+  e2e_tmux kill-server 2>/dev/null || true
+}
 RUNS=(
   # name          stage  full   end      variables
   "lost-title     title  window display"
@@ -208,20 +200,17 @@ pids=()
 for r in "${RUNS[@]}"; do
   # shellcheck disable=SC2086
   (
+    trap leave_run EXIT
     # An ERR=... in place of the variables is the test's own, not the program's.
     read -r rname rstage rfull rend rvars <<<"$r"
     case "$rvars" in ERR=*) ERR="${rvars#ERR=}" rvars="" ;; esac
     # shellcheck disable=SC2086
     run "$rname" "$rstage" "$rfull" "$rend" $rvars
-    # What the run leaves: its program when it failed, its server, its pane.
-    [ -z "${WIN_PID:-}" ] || kill -KILL "$WIN_PID" 2>/dev/null || true
-    [ -z "${WIN_XVFB:-}" ] || kill "$WIN_XVFB" 2>/dev/null || true
-    e2e_tmux kill-server 2>/dev/null || true
   ) &
-  pids+=($!)
+  pids+=("$!:${r%% *}")
   sleep 0.2
 done
-for p in "${pids[@]}"; do wait "$p" || true; done
+for p in "${pids[@]}"; do wait "${p%%:*}" || fail "${p#*:}: the run itself broke off"; done
 
 read -r slowest slowest_run < <(sort -n "$TIMES" | tail -1) || true
 echo "window faults: ${#RUNS[@]} runs, the slowest ended ${slowest:-?} ms after its fault (${slowest_run:-none}), $(wc -l <"$FAILS") failed"
