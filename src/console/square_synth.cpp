@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "console/clock.h"
 
@@ -42,42 +43,45 @@ double impulse(double x) {
   return 2.0 * kCutoff * sinc * window;
 }
 
+constexpr std::size_t kStepPoints = 2 * kHalf * kPhases + 1;
+
 // The band-limited unit step at x = -kHalf + i / kPhases, i = 0 .. 2 kHalf kPhases:
 // the running integral of the impulse, scaled to end at exactly 1.
-std::vector<float> make_step_table() {
-  const int points = 2 * kHalf * kPhases + 1;
+void make_step_table(float (&table)[kStepPoints]) {
   const double dx = 1.0 / (kPhases * kSubsteps);
-  std::vector<double> integral(static_cast<std::size_t>(points), 0.0);
+  std::vector<double> integral(kStepPoints, 0.0);
   double sum = 0.0;
   double previous = impulse(-kHalf);
-  for (int i = 1; i < points; ++i) {
+  for (std::size_t i = 1; i < kStepPoints; ++i) {
     for (int s = 1; s <= kSubsteps; ++s) {
       const double x = -kHalf + (static_cast<double>(i - 1) * kSubsteps + s) * dx;
       const double value = impulse(x);
       sum += 0.5 * (previous + value) * dx;
       previous = value;
     }
-    integral[static_cast<std::size_t>(i)] = sum;
+    integral[i] = sum;
   }
-  std::vector<float> table(static_cast<std::size_t>(points));
-  for (int i = 0; i < points; ++i)
-    table[static_cast<std::size_t>(i)] = static_cast<float>(integral[static_cast<std::size_t>(i)] / sum);
-  table.back() = 1.0f;
-  return table;
+  for (std::size_t i = 0; i < kStepPoints; ++i) table[i] = static_cast<float>(integral[i] / sum);
+  table[kStepPoints - 1] = 1.0f;
 }
 
-const std::vector<float>& step_table() {
-  static const std::vector<float> table = make_step_table();
+// Made once, by the first synthesiser, and never destroyed: an audio
+// callback may still be rendering from it while the program's exit runs
+// the destructors of static objects, so it is a plain array, which has none.
+const float* step_table() {
+  static float table[kStepPoints];
+  static const bool made = (make_step_table(table), true);
+  (void)made;
   return table;
 }
 
 // The band-limited step at x samples from the edge, minus the plain step.
-double step_residual(const std::vector<float>& table, double x) {
+double step_residual(const float* table, double x) {
   const double pos = (x + kHalf) * kPhases;
   double stepped = 1.0;
   if (pos <= 0.0) {
     stepped = 0.0;
-  } else if (pos < static_cast<double>(table.size() - 1)) {
+  } else if (pos < static_cast<double>(kStepPoints - 1)) {
     const auto i = static_cast<std::size_t>(pos);
     const double f = pos - static_cast<double>(i);
     stepped = table[i] + f * (table[i + 1] - table[i]);
@@ -90,7 +94,7 @@ double step_residual(const std::vector<float>& table, double x) {
 SquareSynth::SquareSynth(int sample_rate, float amplitude)
     : sample_rate_(std::max(sample_rate, 1)),
       amplitude_(std::clamp(static_cast<double>(amplitude), 0.0, 1.0)),
-      step_table_(&step_table()) {}
+      step_table_(step_table()) {}
 
 void SquareSynth::boundary(std::int64_t ticks, std::int64_t& whole, double& frac) const {
   __extension__ typedef __int128 Wide;
@@ -184,7 +188,7 @@ void SquareSynth::add_edge(double rel, double step) {
   const std::int64_t hi = tone_base_ + static_cast<std::int64_t>(std::ceil(rel)) + kHalf - 1;
   for (std::int64_t k = lo; k <= hi; ++k) {
     const double x = static_cast<double>(k - tone_base_) - rel;
-    residual_[k & mask] += step * step_residual(*step_table_, x);
+    residual_[k & mask] += step * step_residual(step_table_, x);
   }
 }
 

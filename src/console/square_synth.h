@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <vector>
 
 namespace vx {
 
@@ -64,7 +63,7 @@ class SquareSynth {
 
   int sample_rate_;
   double amplitude_;
-  const std::vector<float>* step_table_;  // the band-limited step, shared
+  const float* step_table_;  // the band-limited step, shared
 
   std::deque<Pending> pending_;
   bool sounding_ = false;

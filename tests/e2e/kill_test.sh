@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program killed at random moments: 50 runs ended by SIGINT, SIGTERM
-# or SIGHUP during the title, the instructions, the options screen or play
-# must each exit, give the terminal its modes back (stty -g the same before
+# or SIGHUP during the title, the instructions, the options screen, play or
+# the name prompt must each exit, give the terminal its modes back (stty -g the same before
 # and after) and report no sanitizer error; and runs killed with SIGKILL
 # while a new high score is being saved must leave a HIGHSCOR that loads as
 # a whole table of ten records, the old one or the new one.
@@ -84,6 +84,16 @@ killer() {
         sleep "$(random_delay 0 250)"
       done
       ;;
+    name)
+      # A scoring game given up: the name prompt, a few letters typed.
+      into_play "$name" || { echo "did not reach play" > "$dir/problem"; return; }
+      keys_to "$name" Space
+      sleep 0.5
+      keys_to "$name" Escape
+      wait_shows "$name" "ENTER NAME" 15 || { echo "no name prompt" > "$dir/problem"; return; }
+      keys_to "$name" AB
+      sleep "$(random_delay 0 300)"
+      ;;
   esac
   kill "-$sig" "$(cat "$dir/pid")" 2>/dev/null || echo "already gone before $sig" > "$dir/problem"
 }
@@ -139,12 +149,12 @@ for ((i = 1; i <= SAVE_RUNS; i++)); do
 done
 
 signals=(INT TERM HUP)
-stages=(title instructions options play)
+stages=(title instructions options play name)
 pids=()
 for ((i = 1; i <= RUNS; i++)); do
   run_in "k$i"
-  echo "${signals[i % 3]} ${stages[i % 4]}" > "$E2E_DIR/k$i/plan"
-  killer "k$i" "${signals[i % 3]}" "${stages[i % 4]}" &
+  echo "${signals[i % 3]} ${stages[i % 5]}" > "$E2E_DIR/k$i/plan"
+  killer "k$i" "${signals[i % 3]}" "${stages[i % 5]}" &
   pids+=($!)
   sleep 0.02
 done

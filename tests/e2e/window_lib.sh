@@ -7,8 +7,22 @@ set -euo pipefail
 win_start_display() {
   WIN_DIR="$(mktemp -d)"
   trap win_stop EXIT
+  win_start_server "$1" "$2"
+  unset WAYLAND_DISPLAY
+  # The tests listen to nothing: a silent audio driver keeps them quiet.
+  export SDL_AUDIODRIVER=dummy
+  # The leak checker of a sanitizer build looks at the game's memory, not at
+  # the D-Bus connection that the system's libraries keep until the end.
+  printf 'leak:%s\n' libdbus-1.so >"$WIN_DIR/lsan.supp"
+  export LSAN_OPTIONS="suppressions=$WIN_DIR/lsan.supp"
+}
+
+# Start an X server of W x H pixels on a free display, as WIN_XVFB, and
+# point DISPLAY at it. Usage: win_start_server W H
+win_start_server() {
+  rm -f "$WIN_DIR/display"
   # -displayfd picks a free display and writes its number once it is ready.
-  Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$WIN_DIR/display" >"$WIN_DIR/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$WIN_DIR/display" >>"$WIN_DIR/xvfb.log" 2>&1 &
   WIN_XVFB=$!
   local i
   for ((i = 0; i < 200; i++)); do
@@ -17,13 +31,6 @@ win_start_display() {
   done
   [ -s "$WIN_DIR/display" ] || { echo "FAIL: Xvfb did not start" >&2; cat "$WIN_DIR/xvfb.log" >&2; exit 1; }
   export DISPLAY=":$(head -1 "$WIN_DIR/display")"
-  unset WAYLAND_DISPLAY
-  # The tests listen to nothing: a silent audio driver keeps them quiet.
-  export SDL_AUDIODRIVER=dummy
-  # The leak checker of a sanitizer build looks at the game's memory, not at
-  # the D-Bus connection that the system's libraries keep until the end.
-  printf 'leak:%s\n' libdbus-1.so >"$WIN_DIR/lsan.supp"
-  export LSAN_OPTIONS="suppressions=$WIN_DIR/lsan.supp"
 }
 
 # Start a command in $WIN_DIR/run with no terminal; its exit status goes to

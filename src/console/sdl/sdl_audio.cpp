@@ -1,6 +1,12 @@
 #include "console/sdl/sdl_audio.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <time.h>
@@ -10,33 +16,43 @@
 #include <SDL.h>
 
 #include "console/clock.h"
+#include "console/square_synth.h"
 
 namespace vx {
 
 namespace {
 
-// Points standard error at /dev/null for its lifetime: the audio libraries
-// print diagnostics while a device is probed, which would scar the screen.
+// Points standard error at /dev/null, for the audio libraries print
+// diagnostics while a device is probed, which would scar the screen. Returns
+// a copy of what it was (or -1), for restore_stderr().
+int quiet_stderr() {
+  const int saved = ::dup(2);
+  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null_fd >= 0) ::dup2(null_fd, 2);
+  if (null_fd >= 0) ::close(null_fd);
+  return saved;
+}
+
+void restore_stderr(int saved) {
+  if (saved < 0) return;
+  ::dup2(saved, 2);
+  ::close(saved);
+}
+
+// Standard error quiet for its lifetime.
 class QuietStderr {
  public:
-  QuietStderr() {
-    saved_ = ::dup(2);
-    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null_fd >= 0) ::dup2(null_fd, 2);
-    if (null_fd >= 0) ::close(null_fd);
-  }
-  ~QuietStderr() {
-    if (saved_ >= 0) {
-      ::dup2(saved_, 2);
-      ::close(saved_);
-    }
-  }
+  QuietStderr() : saved_(quiet_stderr()) {}
+  ~QuietStderr() { restore_stderr(saved_); }
   QuietStderr(const QuietStderr&) = delete;
   QuietStderr& operator=(const QuietStderr&) = delete;
 
  private:
-  int saved_ = -1;
+  int saved_;
 };
+
+// How long close() waits for an open still under way.
+constexpr std::chrono::milliseconds kOpenWait{300};
 
 // Enough for the tones of a slow open; more are not kept.
 constexpr std::size_t kMaxPending = 1024;
@@ -57,15 +73,75 @@ constexpr int kBufferSamples = 512;
 
 }  // namespace
 
+void fill_closed_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one: the ones below are open.
+    const int null_fd = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) ::close(null_fd);
+  }
+}
+
+struct SdlAudio::Output {
+  // A tone queued before the device was ready, and when it ends.
+  struct Pending {
+    double freq_hz;
+    std::int64_t ticks;
+    std::int64_t end_ns;
+  };
+
+  std::mutex mutex;  // guards everything below
+  std::condition_variable opened;
+  bool opening = false;    // the opening thread has not finished
+  bool abandoned = false;  // close() gave up waiting for it
+  int saved_stderr = -1;   // standard error while the opening keeps it quiet
+  std::vector<Pending> pending;
+  std::int64_t pending_end_ns = 0;
+  bool failed = false;
+  bool subsystem = false;
+  std::uint32_t device = 0;
+  bool paused = false;
+  bool running = false;                // the device is unpaused
+  std::int64_t sounding_until_ns = 0;  // when the tones queued so far end
+  std::unique_ptr<SquareSynth> synth;
+
+  void open_device();
+  // Runs the device while a tone is due and it is not held; pauses it
+  // otherwise. Called with the mutex held and the device open.
+  void resume_if_due() {
+    const bool due = !paused && !synth->idle();
+    if (due != running) {
+      running = due;
+      SDL_PauseAudioDevice(device, due ? 0 : 1);
+    }
+  }
+  static void callback(void* self, std::uint8_t* stream, int len) {
+    auto* out = static_cast<Output*>(self);
+    out->synth->render(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(len) / sizeof(std::int16_t));
+  }
+};
+
 void SdlAudio::open() {
-  if (opener_.joinable() || subsystem_) return;
-  opener_ = std::thread([this] {
-    open_device();
+  if (out_ != nullptr) return;
+  out_ = std::make_shared<Output>();
+  out_->opening = true;
+  // The thread holds the output too: should close() leave it to itself, it
+  // still has everything it uses.
+  opener_ = std::thread([out = out_] {
+    {
+      std::lock_guard<std::mutex> lock(out->mutex);
+      out->saved_stderr = quiet_stderr();
+    }
+    out->open_device();
     SDL_TLSCleanup();  // SDL keeps per-thread state, such as its error text
+    std::lock_guard<std::mutex> lock(out->mutex);
+    restore_stderr(std::exchange(out->saved_stderr, -1));
+    out->opening = false;
+    out->opened.notify_all();
   });
 }
 
-void SdlAudio::open_device() {
+void SdlAudio::Output::open_device() {
   // Signals belong to the game's thread, which they must wake; this thread
   // and the audio thread that SDL starts from it never take them.
   sigset_t all;
@@ -75,117 +151,136 @@ void SdlAudio::open_device() {
   // The disk and dummy drivers log at the critical level; say nothing.
   SDL_LogSetAllPriority(static_cast<SDL_LogPriority>(SDL_NUM_LOG_PRIORITIES));
 
-  QuietStderr quiet;
   const auto give_up = [this] {
-    std::lock_guard<std::mutex> lock(mutex_);
-    failed_ = true;
-    pending_.clear();
+    std::lock_guard<std::mutex> lock(mutex);
+    failed = true;
+    pending.clear();
   };
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return give_up();
-  subsystem_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    subsystem = true;
+  }
 
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = kBufferSamples;
-  want.callback = &SdlAudio::callback;
+  want.callback = &Output::callback;
   want.userdata = this;
   SDL_AudioSpec have{};
-  const SDL_AudioDeviceID device =
+  const SDL_AudioDeviceID opened_device =
       SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (device == 0) return give_up();
+  if (opened_device == 0) return give_up();
   // The device starts paused, so the callback cannot run before the
   // synthesiser exists.
-  std::lock_guard<std::mutex> lock(mutex_);
-  synth_ = std::make_unique<SquareSynth>(have.freq);
-  const std::int64_t now = steady_ns();
-  for (const Pending& tone : pending_) {
-    if (tone.end_ns > now) synth_->queue(tone.freq_hz, tone.ticks);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (abandoned) {
+    // Opened after all, but nobody is listening any more.
+    SDL_CloseAudioDevice(opened_device);
+    return;
   }
-  pending_.clear();
-  device_ = device;
+  synth = std::make_unique<SquareSynth>(have.freq);
+  const std::int64_t now = steady_ns();
+  for (const Pending& tone : pending) {
+    if (tone.end_ns > now) synth->queue(tone.freq_hz, tone.ticks);
+  }
+  pending.clear();
+  device = opened_device;
   resume_if_due();
 }
 
-void SdlAudio::resume_if_due() {
-  const bool due = !paused_ && !synth_->idle();
-  if (due != running_) {
-    running_ = due;
-    SDL_PauseAudioDevice(device_, due ? 0 : 1);
-  }
-}
-
 void SdlAudio::close() {
-  if (opener_.joinable()) opener_.join();
-  if (!subsystem_) return;
-  QuietStderr quiet;
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
-  device_ = 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  SDL_Quit();
-  subsystem_ = false;
-  synth_.reset();
+  if (out_ == nullptr) return;
+  {
+    std::unique_lock<std::mutex> lock(out_->mutex);
+    if (!out_->opened.wait_for(lock, kOpenWait, [this] { return !out_->opening; })) {
+      // Still opening: the program must not wait on a sound server that
+      // does not answer. The thread keeps the output and ends on its own;
+      // SDL's audio is left as it is for the rest of the run. Standard error
+      // is the program's again, for what it has left to say.
+      out_->abandoned = true;
+      restore_stderr(std::exchange(out_->saved_stderr, -1));
+      lock.unlock();
+      opener_.detach();
+      out_.reset();
+      return;
+    }
+  }
+  opener_.join();
+  Output& out = *out_;
+  if (out.subsystem) {
+    QuietStderr quiet;
+    // Closing the device waits for its callback to return and stops it.
+    if (out.device != 0) SDL_CloseAudioDevice(out.device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // SDL as a whole only when nothing else of it is in use: a window whose
+    // display is gone leaves its video part for good.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  }
+  out_.reset();
 }
 
 std::int64_t SdlAudio::rendered_samples() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (device_ == 0) return 0;
-  SDL_LockAudioDevice(device_);
-  const std::int64_t n = synth_->rendered();
-  SDL_UnlockAudioDevice(device_);
+  if (out_ == nullptr) return 0;
+  std::lock_guard<std::mutex> lock(out_->mutex);
+  if (out_->device == 0) return 0;
+  SDL_LockAudioDevice(out_->device);
+  const std::int64_t n = out_->synth->rendered();
+  SDL_UnlockAudioDevice(out_->device);
   return n;
 }
 
 bool SdlAudio::playing() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return device_ != 0;
+  if (out_ == nullptr) return false;
+  std::lock_guard<std::mutex> lock(out_->mutex);
+  return out_->device != 0;
 }
 
 void SdlAudio::queue(double freq_hz, std::int64_t ticks) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  sounding_until_ns_ = std::max(steady_ns(), sounding_until_ns_) + ticks_to_ns(ticks);
-  if (device_ == 0) {
+  if (out_ == nullptr) return;
+  Output& out = *out_;
+  std::lock_guard<std::mutex> lock(out.mutex);
+  out.sounding_until_ns = std::max(steady_ns(), out.sounding_until_ns) + ticks_to_ns(ticks);
+  if (out.device == 0) {
     // Not open yet: note the tone on the same back-to-back schedule as the
     // console's queue, to be played if it is not over by then.
-    if (failed_ || pending_.size() >= kMaxPending) return;
-    const std::int64_t start = std::max(steady_ns(), pending_end_ns_);
-    pending_end_ns_ = start + ticks_to_ns(ticks);
-    pending_.push_back({freq_hz, ticks, pending_end_ns_});
+    if (out.failed || out.pending.size() >= kMaxPending) return;
+    const std::int64_t start = std::max(steady_ns(), out.pending_end_ns);
+    out.pending_end_ns = start + ticks_to_ns(ticks);
+    out.pending.push_back({freq_hz, ticks, out.pending_end_ns});
     return;
   }
-  SDL_LockAudioDevice(device_);
-  synth_->queue(freq_hz, ticks);
-  SDL_UnlockAudioDevice(device_);
-  resume_if_due();
+  SDL_LockAudioDevice(out.device);
+  out.synth->queue(freq_hz, ticks);
+  SDL_UnlockAudioDevice(out.device);
+  out.resume_if_due();
 }
 
 std::int64_t SdlAudio::rest_if_silent() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (device_ == 0 || !running_) return -1;
-  const std::int64_t left = sounding_until_ns_ + kRestAfterNanos - steady_ns();
+  if (out_ == nullptr) return -1;
+  Output& out = *out_;
+  std::lock_guard<std::mutex> lock(out.mutex);
+  if (out.device == 0 || !out.running) return -1;
+  const std::int64_t left = out.sounding_until_ns + kRestAfterNanos - steady_ns();
   if (left > 0) return left;
   // The estimate slips while the program is held (Ctrl-Z): the synthesiser
   // alone tells whether the sound has really died away.
-  SDL_LockAudioDevice(device_);
-  const bool idle = synth_->idle();
-  SDL_UnlockAudioDevice(device_);
+  SDL_LockAudioDevice(out.device);
+  const bool idle = out.synth->idle();
+  SDL_UnlockAudioDevice(out.device);
   if (!idle) return kRestAfterNanos;
-  running_ = false;
-  SDL_PauseAudioDevice(device_, 1);
+  out.running = false;
+  SDL_PauseAudioDevice(out.device, 1);
   return -1;
 }
 
 void SdlAudio::pause(bool paused) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  paused_ = paused;
-  if (device_ != 0) resume_if_due();
-}
-
-void SdlAudio::callback(void* self, std::uint8_t* stream, int len) {
-  auto* audio = static_cast<SdlAudio*>(self);
-  audio->synth_->render(reinterpret_cast<std::int16_t*>(stream),
-                        static_cast<std::size_t>(len) / sizeof(std::int16_t));
+  if (out_ == nullptr) return;
+  std::lock_guard<std::mutex> lock(out_->mutex);
+  out_->paused = paused;
+  if (out_->device != 0) out_->resume_if_due();
 }
 
 }  // namespace vx

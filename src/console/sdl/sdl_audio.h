@@ -5,13 +5,16 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <vector>
-
-#include "console/square_synth.h"
 
 namespace vx {
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that nothing opened later takes its number: a connection or pipe there
+// would get what is written to standard error, and SdlAudio points
+// descriptor 2 at /dev/null for a while as it opens the device. A machine
+// calls it before it opens anything.
+void fill_closed_standard_streams();
 
 class SdlAudio {
  public:
@@ -26,6 +29,11 @@ class SdlAudio {
   // meanwhile are kept on their schedule: once the device is ready it plays
   // those not yet over. Without a device everything stays silent.
   void open();
+  // Stops the device (its callback has returned for good when this returns)
+  // and shuts SDL's audio down. An open still under way is waited for a
+  // moment only: one that hangs (a sound server that does not answer, a
+  // device that never opens) is left to its thread, which closes the device
+  // itself should it ever open. Nothing sounds after it.
   void close();
 
   // Hands a tone to the synthesiser; it follows the tones already queued.
@@ -49,30 +57,13 @@ class SdlAudio {
   std::int64_t rendered_samples();
 
  private:
-  static void callback(void* self, std::uint8_t* stream, int len);
-  void open_device();
-  // Runs the device while a tone is due and it is not held; pauses it
-  // otherwise. Called with mutex_ held.
-  void resume_if_due();
+  // What the opening thread, SDL's callback and the game share: it lives as
+  // long as the longest of them, so that an opening thread left to itself
+  // never outlives what it uses.
+  struct Output;
 
-  // A tone queued before the device was ready, and when it ends.
-  struct Pending {
-    double freq_hz;
-    std::int64_t ticks;
-    std::int64_t end_ns;
-  };
-
+  std::shared_ptr<Output> out_;
   std::thread opener_;
-  std::vector<Pending> pending_;
-  std::int64_t pending_end_ns_ = 0;
-  bool failed_ = false;
-  std::mutex mutex_;  // guards what the opener sets: device_, synth_, paused_
-  std::uint32_t device_ = 0;
-  bool subsystem_ = false;
-  bool paused_ = false;
-  bool running_ = false;  // the device is unpaused
-  std::int64_t sounding_until_ns_ = 0;  // when the tones queued so far end
-  std::unique_ptr<SquareSynth> synth_;
 };
 
 }  // namespace vx

@@ -42,10 +42,12 @@ inline std::optional<Place> place_on_terminal(const Layout& layout, int row, int
   return Place{layout.top + row - 1, layout.left + col - 1};
 }
 
+// What a terminal too small shows, with the way out: the game waits there
+// until the terminal is large enough, or until Escape or Ctrl-C ends it.
 inline std::string size_message(int lines, int cols) {
   return "VIRXANEL needs a terminal of at least " + std::to_string(kMinCols) + "x" +
          std::to_string(kMinLines) + " (this one is " + std::to_string(cols) + "x" +
-         std::to_string(lines) + ")";
+         std::to_string(lines) + "). Make it larger, or press Escape or Ctrl-C to quit.";
 }
 
 // `text` broken at spaces into lines of at most `width` characters; a word

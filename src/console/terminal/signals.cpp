@@ -19,7 +19,19 @@ namespace vx::term {
 namespace {
 
 constexpr std::array<int, 6> kNoted = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
+// Crashes: each gives the terminal back first and then takes its default
+// action (the sanitizers' handlers included, which would not give it back).
 constexpr std::array<int, 6> kCrash = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+// The other signals whose default action ends the program: alarms, limits
+// and user signals that nothing here asked for. Where that default is still
+// in place, they end it as a crash does, the terminal given back first.
+constexpr std::array<int, 10> kEnding = {SIGTRAP, SIGSYS,  SIGXCPU,   SIGALRM, SIGUSR1,
+                                         SIGUSR2, SIGPROF, SIGVTALRM, SIGIO,   SIGPWR};
+// Ignored where their default is in place: a write to a pipe that nobody
+// reads any more, or past the largest file the player may write, then fails
+// with its error (EPIPE, EFBIG) and is handled as any failed write, instead
+// of ending the program with the terminal in the game's modes.
+constexpr std::array<int, 2> kIgnored = {SIGPIPE, SIGXFSZ};
 
 std::atomic<unsigned> g_events{0};
 std::atomic<int> g_terminate{0};
@@ -35,7 +47,7 @@ struct Saved {
   int sig;
   struct sigaction action;
 };
-std::array<Saved, kNoted.size() + kCrash.size()> g_saved{};
+std::array<Saved, kNoted.size() + kCrash.size() + kEnding.size() + kIgnored.size()> g_saved{};
 bool g_have_saved = false;
 bool g_installed = false;
 
@@ -81,7 +93,7 @@ extern "C" void on_noted(int sig) {
   errno = saved_errno;
 }
 
-extern "C" void on_crash(int sig) {
+extern "C" void on_fatal(int sig) {
   emergency_restore();
   // The handler was installed with SA_RESETHAND and SA_NODEFER: raising the
   // signal again now takes the default action (end, core dump).
@@ -92,16 +104,17 @@ extern "C" void on_crash(int sig) {
 
 void save_signal_handlers() {
   std::size_t i = 0;
-  for (int sig : kNoted) {
-    g_saved[i].sig = sig;
-    sigaction(sig, nullptr, &g_saved[i].action);
-    ++i;
-  }
-  for (int sig : kCrash) {
-    g_saved[i].sig = sig;
-    sigaction(sig, nullptr, &g_saved[i].action);
-    ++i;
-  }
+  const auto save = [&i](const auto& signals) {
+    for (int sig : signals) {
+      g_saved[i].sig = sig;
+      sigaction(sig, nullptr, &g_saved[i].action);
+      ++i;
+    }
+  };
+  save(kNoted);
+  save(kCrash);
+  save(kEnding);
+  save(kIgnored);
   g_have_saved = true;
 }
 
@@ -122,11 +135,24 @@ bool install_signal_handlers(std::string& error) {
   noted.sa_flags = SA_RESTART;
   for (int sig : kNoted) sigaction(sig, &noted, nullptr);
 
-  struct sigaction crash{};
-  crash.sa_handler = on_crash;
-  sigemptyset(&crash.sa_mask);
-  crash.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-  for (int sig : kCrash) sigaction(sig, &crash, nullptr);
+  struct sigaction fatal{};
+  fatal.sa_handler = on_fatal;
+  sigemptyset(&fatal.sa_mask);
+  fatal.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+  for (int sig : kCrash) sigaction(sig, &fatal, nullptr);
+  // A signal that whoever started us ignores or handles stays so.
+  const auto by_default = [](int sig) {
+    struct sigaction now{};
+    return sigaction(sig, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL;
+  };
+  for (int sig : kEnding)
+    if (by_default(sig)) sigaction(sig, &fatal, nullptr);
+
+  struct sigaction ignored{};
+  ignored.sa_handler = SIG_IGN;
+  sigemptyset(&ignored.sa_mask);
+  for (int sig : kIgnored)
+    if (by_default(sig)) sigaction(sig, &ignored, nullptr);
 #ifdef VX_HAVE_SANITIZER
   // A sanitizer that stops the program ends it without signal or exit
   // handlers: give the terminal back first.

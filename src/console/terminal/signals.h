@@ -1,14 +1,17 @@
 #pragma once
 // The signals that the terminal console answers, and the emergency restore
-// of the terminal when the program crashes.
+// of the terminal when a signal ends the program.
 //
 // Requests to end (SIGINT, SIGTERM, SIGHUP), to suspend (SIGTSTP), resumes
 // (SIGCONT) and resizes (SIGWINCH) are only noted by their handlers, which
 // also make wake_fd() readable so that a sleeping wait wakes up; the console
 // acts on them in its own time (take_events). A second request to end while
-// the first is still unanswered, and every crash signal, restore the terminal
-// with async-signal-safe calls only (saved termios, the terminal's reset
-// strings) and end the program at once.
+// the first is still unanswered, and every other signal that would end the
+// program (a crash, SIGQUIT, and SIGALRM, SIGUSR1 and the like where their
+// default action is in place), restore the terminal with async-signal-safe
+// calls only (saved termios, the terminal's reset strings) and end the
+// program at once. SIGPIPE and SIGXFSZ are ignored (unless someone else
+// handles them), so that a write that cannot be made fails instead.
 
 #include <string>
 #include <string_view>

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "console/keys.h"
 #include "console/posix/posix_clock.h"
 #include "console/posix/posix_files.h"
 #include "console/sdl/sdl_audio.h"
@@ -63,6 +64,7 @@ class RealTerminal final : public TerminalMachine {
       error = "VIRXANEL has the terminal open already";
       return false;
     }
+    fill_closed_standard_streams();
     // Ours go in before the terminal library starts: finding handlers in
     // place, it installs none of its own and never switches SIGTSTP off
     // while it updates the screen (a Ctrl-Z then would be lost).
@@ -136,7 +138,7 @@ class RealTerminal final : public TerminalMachine {
       // While the audio device runs, look in once the last tone is over to
       // pause it.
       sooner(audio_.rest_if_silent());
-      take_input(wait_io(timeout), keys, true);
+      take_input(wait_io(timeout), keys);
     }
     pacer_.wait_ended();
   }
@@ -149,7 +151,7 @@ class RealTerminal final : public TerminalMachine {
       Ready ready;
       ready.input = (fd.revents & POLLIN) != 0;
       ready.hangup = (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-      take_input(ready, keys, true);
+      take_input(ready, keys);
       handle_events();
     }
   }
@@ -175,8 +177,8 @@ class RealTerminal final : public TerminalMachine {
     pacer_.presented(monotonic_ns());
   }
 
-  void take_input(const Ready& ready, KeyQueue& keys, bool keep) {
-    if (ready.input) display_.read_keys(keys, keep);
+  void take_input(const Ready& ready, KeyQueue& keys) {
+    if (ready.input) display_.read_keys(keys, true);
     // The terminal went away: end as if it had hung up on us.
     if (ready.hangup) term::request_terminate(SIGHUP);
   }
@@ -210,13 +212,16 @@ class RealTerminal final : public TerminalMachine {
 
   // The terminal is too small for the screen: show what is needed and wait,
   // with time standing still, until it has grown. Keys typed blind meanwhile
-  // are dropped.
+  // are dropped, but Escape ends the program there as Ctrl-C does: the
+  // message offers both ways out.
   void sit_out_small_terminal(const Screen& screen) {
     pause_clock();
-    KeyQueue dropped;
+    KeyQueue typed;
     while (open_ && !display_.fits()) {
       display_.present(screen);
-      take_input(wait_io(-1), dropped, false);
+      typed.clear();
+      take_input(wait_io(-1), typed);
+      if (std::find(typed.begin(), typed.end(), keys::kEscape) != typed.end()) term::request_terminate(SIGINT);
       handle_events();
     }
     resume_clock();

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include <signal.h>
+
 #include <SDL.h>
 
 #include "console/posix/posix_clock.h"
 #include "console/posix/posix_files.h"
 #include "console/render/renderer.h"
 #include "console/sdl/sdl_audio.h"
+#include "console/window/display_loss.h"
 #include "console/window/window_blit.h"
 #include "console/window/window_keys.h"
 #include "console/window/window_layout.h"
@@ -52,6 +55,7 @@ constexpr int kClosedStatus = 129;
 class SdlWindow;
 SdlWindow* g_open = nullptr;
 void close_at_exit();
+void lose_display();
 
 class SdlWindow final : public WindowMachine {
  public:
@@ -65,9 +69,13 @@ class SdlWindow final : public WindowMachine {
       error = "VIRXANEL has its window open already";
       return false;
     }
+    fill_closed_standard_streams();
     // Ctrl-C and a kill end the program as they always do; SDL would turn
     // them into a request to close the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A write to the display's socket once the server is gone must fail, so
+    // that the program ends as a lost display does, not by SIGPIPE.
+    ignore_broken_pipes();
     // The window's pixels go straight to the display server (X11's shared
     // memory images): SDL would otherwise stand an OpenGL texture between,
     // which costs more than the few cells a move changes.
@@ -86,6 +94,7 @@ class SdlWindow final : public WindowMachine {
       SDL_SetError("no X11 or Wayland display can be opened");
       return fail(error, "cannot open a window: ");
     }
+    if (driver == "x11") window::end_when_display_lost(lose_display);
 
     SDL_Rect usable{0, 0, window::kPictureWidth, window::kPictureHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
@@ -122,14 +131,23 @@ class SdlWindow final : public WindowMachine {
     }
     open_ = false;
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
     staging_ = nullptr;
+    // With the display gone, every call that reaches it would wait for good:
+    // the window and SDL's video are left as they are, the process ends.
+    if (!display_lost_) {
+      if (window_ != nullptr) SDL_DestroyWindow(window_);
+      if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     window_ = nullptr;
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_ = false;
-    // Last: closing the sound output shuts SDL down as a whole.
+    // Last: closing the sound output shuts down what is left of SDL.
     audio_.close();
+    if (pipes_ignored_) sigaction(SIGPIPE, &pipe_action_, nullptr);
+    pipes_ignored_ = false;
   }
+
+  // The connection to the display broke: nothing may be sent to it any more.
+  void display_lost() { display_lost_ = true; }
 
   std::int64_t now_ns() override { return monotonic_ns() - start_ns_; }
 
@@ -186,6 +204,16 @@ class SdlWindow final : public WindowMachine {
     render::BlinkPhase phase;
     bool blinks = false;  // the picture changes with the blink phase
   };
+
+  // SIGPIPE ignored, where nobody else handles or ignores it already.
+  void ignore_broken_pipes() {
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (sigaction(SIGPIPE, nullptr, &pipe_action_) != 0) return;
+    if ((pipe_action_.sa_flags & SA_SIGINFO) != 0 || pipe_action_.sa_handler != SIG_DFL) return;
+    pipes_ignored_ = sigaction(SIGPIPE, &ignore, nullptr) == 0;
+  }
 
   bool fail(std::string& error, const char* what) {
     error = std::string("VIRXANEL ") + what + SDL_GetError();
@@ -328,6 +356,7 @@ class SdlWindow final : public WindowMachine {
   SdlAudio audio_;
   bool open_ = false;
   bool video_ = false;
+  bool display_lost_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Surface* staging_ = nullptr;
   std::vector<std::uint8_t> pixels_;  // the frame being drawn
@@ -339,10 +368,21 @@ class SdlWindow final : public WindowMachine {
   bool text_blinks_ = false;
   std::FILE* latency_log_ = nullptr;
   std::int64_t start_ns_ = 0;
+  bool pipes_ignored_ = false;
+  struct sigaction pipe_action_ {};  // SIGPIPE's action before ours
 };
 
 void close_at_exit() {
   if (g_open != nullptr) g_open->close();
+}
+
+// The display went away: the window is closed at once, without it, so that
+// the sound is stopped and standard error is the program's again before the
+// end is told.
+void lose_display() {
+  if (g_open == nullptr) return;
+  g_open->display_lost();
+  g_open->close();
 }
 
 }  // namespace

@@ -39,8 +39,10 @@ TEST(TerminalLayout, ScreenPositionsMoveWithTheCentringAndRowsNotShownHaveNone) 
   }
 }
 
-TEST(TerminalLayout, SizeMessageNamesBothSizes) {
-  EXPECT_EQ(size_message(20, 60), "VIRXANEL needs a terminal of at least 80x24 (this one is 60x20)");
+TEST(TerminalLayout, SizeMessageNamesBothSizesAndTheWayOut) {
+  EXPECT_EQ(size_message(20, 60),
+            "VIRXANEL needs a terminal of at least 80x24 (this one is 60x20). "
+            "Make it larger, or press Escape or Ctrl-C to quit.");
 }
 
 TEST(TerminalLayout, WrapBreaksAtSpacesAndCutsLongWords) {
