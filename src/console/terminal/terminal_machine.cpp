@@ -221,7 +221,8 @@ class RealTerminal final : public TerminalMachine {
       display_.present(screen);
       typed.clear();
       take_input(wait_io(-1), typed);
-      if (std::find(typed.begin(), typed.end(), keys::kEscape) != typed.end()) term::request_terminate(SIGINT);
+      while (!typed.empty())
+        if (typed.take_front() == keys::kEscape) term::request_terminate(SIGINT);
       handle_events();
     }
     resume_clock();
