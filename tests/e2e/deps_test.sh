@@ -3,7 +3,7 @@
 # answers from a list, whose id says root or not, and whose apt-get only
 # writes down how it was called. Nothing is installed for real.
 # Usage: deps_test.sh BUILD_DIR (the build folder is not used)
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 deps="$src/scripts/deps.sh"
