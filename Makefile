@@ -1,5 +1,6 @@
 # Front door of the build. `make play` builds the game and starts it here;
 # `make test` builds everything with the sanitizers and runs every test;
+# `make check` builds and runs the unit tests alone, in seconds;
 # `make` alone builds the release program and tells where it is.
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -12,11 +13,12 @@ MAKEFLAGS += --no-print-directory
 # and `make` install only what the game needs to build; `make test` also
 # what every test needs.
 DEPS_PLAY := build
+DEPS_CHECK := build --extra libgtest-dev
 DEPS_TEST := build test window-test font web
 DEPS_DEB := build package
 
 .DEFAULT_GOAL := release
-.PHONY: all play release test deps clean
+.PHONY: all play release test check deps clean
 
 all: release
 
@@ -40,15 +42,62 @@ play:
 	$(build_release)
 	@$(BUILD)/release/virxanel
 
-# The optimised build is made too, tests and all: the optimiser warns about
-# things that a debug build does not see, in the tests as in the game, and
-# warnings are errors. The tests run once, from the sanitizer build.
-test: deps web
-	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=ON -DVX_WERROR=ON >/dev/null
-	@cmake --build $(BUILD)/release -j $(JOBS)
-	@cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_WERROR=ON >/dev/null
-	@cmake --build $(BUILD)/test -j $(JOBS)
-	@cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
+# `make test` and `make check` go by stages, each with its output in
+# $(LOGS)/<stage>.log and one line on the screen: the stage, ok or FAILED,
+# and its seconds. A failed stage shows its log in full.
+LOGS = $(BUILD)/logs
+define stage
+mkdir -p $(LOGS); start=$$(date +%s); \
+if ( $(2) ) >"$(LOGS)/$(1).log" 2>&1; then \
+  printf '  %-18s ok (%s s)\n' '$(1)' $$(($$(date +%s) - start)); \
+else \
+  status=$$?; cat "$(LOGS)/$(1).log"; \
+  printf '  %-18s FAILED after %s s (the log above: %s)\n' '$(1)' $$(($$(date +%s) - start)) "$(LOGS)/$(1).log"; \
+  exit $$status; \
+fi
+endef
+
+# A stage that runs tests of the build folder $(2) (ctest arguments $(3)):
+# the failing tests' output in full and ctest's summary; passing tests are
+# only counted. A test without a time limit of its own gets five minutes.
+define test_stage
+mkdir -p $(LOGS); start=$$(date +%s); log="$(LOGS)/$(1).log"; \
+if (cd $(2) && ctest --output-on-failure --timeout 300 -j $(JOBS) $(3)) >"$$log" 2>&1; then status=0; else status=$$?; fi; \
+if [ $$status -ne 0 ]; then \
+  grep -vE '^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$$' "$$log"; \
+fi; \
+printf '  %-18s %s (%s s): %s\n' '$(1)' $$([ $$status -eq 0 ] && echo ok || echo FAILED) $$(($$(date +%s) - start)) \
+  "$$(grep -E '^[0-9]+% tests passed' "$$log" || echo "no summary, see $$log")"; \
+if [ $$status -eq 0 ]; then sed -n 's/^\t */  not run: /p' "$$log"; fi; \
+exit $$status
+endef
+
+RELEASE_CONFIGURE = cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=ON -DVX_WERROR=ON
+SANITIZER_CONFIGURE = cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_WERROR=ON
+
+# The three builds go side by side and share $(JOBS) compiler slots (the
+# cmake builds join this make's job server); then every test runs once,
+# from the sanitizer build. The optimised build is made too, tests and all:
+# the optimiser warns about things that a debug build does not see, in the
+# tests as in the game, and warnings are errors.
+test: deps
+	@$(MAKE) -j $(JOBS) test-web test-release test-sanitizer
+	@$(call test_stage,tests,$(BUILD)/test,)
+
+.PHONY: test-web test-release test-sanitizer
+test-web:
+	@$(call stage,build-web,$(MAKE) web)
+test-release:
+	@+$(call stage,build-release,$(RELEASE_CONFIGURE) && cmake --build $(BUILD)/release)
+test-sanitizer:
+	@+$(call stage,build-sanitizer,$(SANITIZER_CONFIGURE) && cmake --build $(BUILD)/test)
+
+# The unit tests alone: what they need of the sanitizer build, then the
+# tests labelled unit.
+check:
+	@bash scripts/deps.sh $(DEPS_CHECK)
+	@$(call stage,build-unit,$(SANITIZER_CONFIGURE) && cmake --build $(BUILD)/test -j $(JOBS) --target unit_tests)
+	@$(call test_stage,unit-tests,$(BUILD)/test,-L unit)
 
 clean:
 	rm -rf $(BUILD)

@@ -52,8 +52,6 @@ start() {
   mkdir -p "$E2E_DIR/$sub"
   e2e_tmux new-session -d -x "$E2E_W" -y "$E2E_H" -s main \
     "cd '$E2E_DIR/$sub'; stty -g > '$E2E_DIR/stty.before'; env $* sh -c 'echo \$\$ > \"\$1\"; shift; exec \"\$@\"' sh '$E2E_DIR/pid' '$BIN' 2> '$E2E_DIR/stderr'; echo \$? > '$E2E_DIR/status'; stty -g > '$E2E_DIR/stty.after'; sleep 600"
-  e2e_tmux set-option -g escape-time 0 >/dev/null
-  e2e_tmux set-option -g status off >/dev/null
 }
 # Past the instructions into play, then give up with Escape; type a name
 # when asked and answer N. Usage: play_and_quit WHAT

@@ -4,7 +4,7 @@
 # writes down how it was called, and whose locale tools answer from a list
 # and write down what they were asked to make. Nothing is installed for real.
 # Usage: deps_test.sh BUILD_DIR (the build folder is not used)
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 deps="$src/scripts/deps.sh"

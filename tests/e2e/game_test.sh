@@ -54,6 +54,18 @@ block_columns() {
   done <<<"$screen"
 }
 leftmost() { block_columns | sort -n | head -1; }
+# The piece's leftmost column once it is no longer FROM, or FROM when it
+# stays there for 3 s (a key that moves a piece is seen as soon as the game
+# has taken it, however busy the machine).
+leftmost_after_move() {
+  local from="$1" c i
+  for ((i = 0; i < 60; i++)); do
+    c="$(leftmost)"
+    if [ -n "$c" ] && [ "$c" != "$from" ]; then echo "$c"; return 0; fi
+    sleep 0.05
+  done
+  echo "$from"
+}
 
 # The title and the instructions come first; without them the options
 # screen opens at once.
@@ -97,12 +109,10 @@ done
 
 # Left moves the piece one cell (two screen columns) unless it stands at the wall.
 e2e_keys Left
-sleep 0.3
-c1="$(leftmost)"
+c1="$(leftmost_after_move "$c0")"
 if ((c0 > 30)); then ((c1 == c0 - 2)) || e2e_fail "Left moved the piece from column $c0 to $c1"; fi
 e2e_keys Right
-sleep 0.3
-c2="$(leftmost)"
+c2="$(leftmost_after_move "$c1")"
 ((c2 == c1 + 2 || c2 == c1)) || e2e_fail "Right moved the piece from column $c1 to $c2"
 ((c2 == c1 + 2)) || echo "note: the piece stood at the right wall" >&2
 e2e_keys Up

@@ -29,8 +29,7 @@ to_game_screen() {
 row() { e2e_screen | sed -n "${1}p"; }
 
 start_run() {
-  e2e_tmux kill-session -t main 2>/dev/null || true
-  rm -f "$E2E_DIR/status"
+  e2e_reset
   e2e_run "'$BIN' 2> err.txt"
 }
 

@@ -3,7 +3,7 @@
 # manual page it carries, uninstalling from the record, the hardening of the
 # program, and the Debian package, which lintian must pass.
 # Usage: install_test.sh BUILD_DIR
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 build="$(cd "${1:?usage: install_test.sh BUILD_DIR}" && pwd)"
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"

@@ -22,8 +22,6 @@ run_in() {  # NAME: start the program in session NAME, folder $E2E_DIR/NAME
   mkdir -p "$dir"
   e2e_tmux new-session -d -x 80 -y 25 -s "$name" \
     "cd '$dir'; stty -g > stty.before; sh -c 'echo \$\$ > pid; exec \"\$0\"' '$BIN' 2> stderr; echo \$? > status; stty -g > stty.after; sleep 600"
-  e2e_tmux set-option -g escape-time 0 >/dev/null
-  e2e_tmux set-option -g status off >/dev/null
 }
 keys_to() { e2e_tmux send-keys -t "$1" "${@:2}"; }
 shows() { e2e_tmux capture-pane -p -t "$1" | grep -qF -- "$2"; }

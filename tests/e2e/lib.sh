@@ -1,19 +1,48 @@
-# Shared helpers of the end-to-end tests: a private tmux server per test,
-# an 80x25 pane, typing and reading the screen.
+# Shared helpers of the end-to-end tests: a private tmux server for each run
+# of a program, an 80x25 pane, typing and reading the screen; and, for every
+# script that sources it, a message that names the command and the line at
+# which a failure that no check caught ended the script.
 # Usage: source lib.sh; e2e_start NAME [WIDTH HEIGHT]; e2e_run CMD...; e2e_wait TEXT; ...
 
-set -euo pipefail
+set -Eeuo pipefail
 
+# set -e ends a script at the first command that fails outside a check
+# (an if, a || or a &&): say which command, where, and with what status.
+# Where set -e is off (set +e around a command whose status is looked at,
+# and inside $(...)), a failure ends nothing and is not told.
+e2e_unchecked_failure() {
+  local status="$1" cmd="$2" i where=""
+  [[ $- == *e* ]] || return 0
+  for ((i = 1; i < ${#BASH_SOURCE[@]}; i++)); do
+    where+="${where:+ via }${BASH_SOURCE[i]##*/}:${BASH_LINENO[i - 1]}"
+  done
+  # A function that returned a failure names itself on the line that called it.
+  if [[ $cmd == return* ]] && [ -r "${BASH_SOURCE[1]}" ]; then
+    cmd="$(sed -n "${BASH_LINENO[0]}{s/^ *//;p}" "${BASH_SOURCE[1]}")"
+  fi
+  echo "FAIL: $where: $cmd (status $status)" >&2
+  if [ -n "${E2E_SOCK:-}" ]; then e2e_screen >&2 2>/dev/null || true; fi
+}
+trap 'e2e_unchecked_failure "$?" "$BASH_COMMAND"' ERR
+
+# The test's folders: E2E_DIR, where the programs run and write, and beside
+# it the tmux sockets and configuration, which the programs never see.
 e2e_start() {
-  E2E_NAME="vx-$1-$$"
   E2E_W="${2:-80}"
   E2E_H="${3:-25}"
-  E2E_DIR="$(mktemp -d)"
+  E2E_HOME="$(mktemp -d "${TMPDIR:-/tmp}/vx-$1.XXXXXX")"
+  E2E_DIR="$E2E_HOME/run"
+  mkdir "$E2E_DIR"
+  # Set before the first pane starts, so that no program sees the pane
+  # shrink for a status line or an Escape held back.
+  printf 'set -g status off\nset -g escape-time 0\n' >"$E2E_HOME/tmux.conf"
+  E2E_RUNS=0
+  E2E_SOCK="$E2E_HOME/tmux.0"
   export TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
   trap e2e_stop EXIT
 }
 
-e2e_tmux() { tmux -L "$E2E_NAME" -f /dev/null "$@"; }
+e2e_tmux() { tmux -S "$E2E_SOCK" -f "$E2E_HOME/tmux.conf" "$@"; }
 
 # Start a command in a new pane of the private server; its exit status is
 # written to $E2E_DIR/status and the terminal modes before and after it to
@@ -22,14 +51,17 @@ e2e_run() {
   local cmd="$*"
   e2e_tmux new-session -d -x "$E2E_W" -y "$E2E_H" -s main \
     "cd '$E2E_DIR'; stty -g > stty.before; $cmd; echo \$? > status; stty -g > stty.after; sleep 600"
-  e2e_tmux set-option -g escape-time 0 >/dev/null
-  e2e_tmux set-option -g status off >/dev/null
 }
 
 # End the program and the server of the last e2e_run, so that the next
 # e2e_run starts afresh (the same folder, its status and stty files cleared).
+# A killed server still winds down after kill-server returns, and a client
+# that reached its socket then would be told "server exited unexpectedly":
+# the next run's server listens on a socket of its own.
 e2e_reset() {
   e2e_tmux kill-server 2>/dev/null || true
+  E2E_RUNS=$((E2E_RUNS + 1))
+  E2E_SOCK="$E2E_HOME/tmux.$E2E_RUNS"
   rm -f "$E2E_DIR/status" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
 }
 
@@ -76,5 +108,5 @@ e2e_fail() { echo "FAIL: $*" >&2; e2e_screen >&2 || true; exit 1; }
 
 e2e_stop() {
   e2e_tmux kill-server 2>/dev/null || true
-  rm -rf "$E2E_DIR"
+  rm -rf "$E2E_HOME"
 }

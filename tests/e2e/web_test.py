@@ -43,6 +43,17 @@ def wait_for(driver, text, limit=20.0):
     return None
 
 
+def wait_until(condition, limit=10.0):
+    """Polls `condition` until it holds or `limit` seconds have passed; its
+    last value. A busy machine makes the page slower, never the check weaker."""
+    end = time.monotonic() + limit
+    while True:
+        value = condition()
+        if value or time.monotonic() >= end:
+            return value
+        time.sleep(0.05)
+
+
 def keys(driver, *sequence):
     chain = ActionChains(driver)
     for k in sequence:
@@ -83,10 +94,14 @@ def main():
 
         # The instructions page, pixel for pixel as the native renderer draws it.
         check(wait_for(driver, "Press any Key to Continue", 60) is not None, "the title leads to the instructions")
-        time.sleep(0.2)
+        # The canvas may show the page a frame or more after its text is in place.
         with open(instructions_rgba, "rb") as f:
             expected = f.read()
+        end = time.monotonic() + 5
         shown_bytes = canvas_bytes(driver)
+        while shown_bytes != expected and time.monotonic() < end:
+            time.sleep(0.1)
+            shown_bytes = canvas_bytes(driver)
         check(len(shown_bytes) == 720 * 400 * 4, "the canvas is 720x400")
         check(shown_bytes == expected, "the canvas holds exactly the renderer's instructions page")
 
@@ -107,12 +122,14 @@ def main():
         check(lines is not None, "the game starts with the high-score table beside the well")
         check(driver.execute_script("return vxPage.audioRate();") > 0, "a key starts the audio output")
         keys(driver, *([Keys.ARROW_LEFT] * 10), Keys.SPACE)
-        time.sleep(1.0)
-        lines = shown(driver)
-        # Screen column 30 is the well's leftmost; rows 17 to 20 its bottom.
-        at_wall = any(line[29] == "\xb1" for line in lines[16:20])
-        scored = lines[0].startswith("SCORE = ") and lines[0][8:].split()[0] not in ("0", "")
-        check(at_wall and scored, "cursor left and the space bar land a piece at the left wall")
+
+        def landed_at_wall():
+            lines = shown(driver)
+            # Screen column 30 is the well's leftmost; rows 17 to 20 its bottom.
+            at_wall = any(line[29] == "\xb1" for line in lines[16:20])
+            scored = lines[0].startswith("SCORE = ") and lines[0][8:].split()[0] not in ("0", "")
+            return at_wall and scored
+        check(wait_until(landed_at_wall), "cursor left and the space bar land a piece at the left wall")
         check(driver.execute_script("return vxPage.samplesSent;") > 0, "the landing's tones reach the speaker")
 
         # Escape, a new high score under a name (Backspace mends a typo), and N.
@@ -137,9 +154,9 @@ def main():
         # A key starts the program again from the title.
         frames = driver.execute_script("return vxPage.frames;")
         keys(driver, "x")
-        time.sleep(1.0)
-        check(driver.execute_script("return [vxPage.runs, vxPage.ended, vxPage.frames];")[:2] == [2, False]
-              and driver.execute_script("return vxPage.frames;") > frames, "a key after the end plays again")
+        check(wait_until(lambda: driver.execute_script(
+                  "return vxPage.runs === 2 && !vxPage.ended && vxPage.frames > arguments[0];", frames)),
+              "a key after the end plays again")
 
         # Reloaded, the page reads the stored table back.
         driver.refresh()
@@ -152,6 +169,7 @@ def main():
         driver.execute_script("localStorage.setItem('virxanel.HIGHSCOR', 'x\u0100\\r\\n\"');")
         driver.refresh()
         time.sleep(1.5)
+        wait_until(lambda: driver.execute_script("return vxPage.frames > 0 || vxPage.ended;"))
         check(driver.execute_script("return vxPage.frames > 0 && !vxPage.ended;"),
               "a damaged stored table does not stop the game")
 

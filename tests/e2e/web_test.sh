@@ -2,7 +2,7 @@
 # The game in a browser tab: headless Chromium plays the page that `make web`
 # builds (built here when it is missing), with real key events.
 # Usage: web_test.sh BUILD_DIR (the CMake build folder of the tests)
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"

@@ -2,7 +2,7 @@
 # screenshots of it and comparisons with the renderer's own pictures.
 # Usage: source window_lib.sh; win_start_display W H; win_run CMD...; ...
 
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 win_start_display() {
   WIN_DIR="$(mktemp -d)"

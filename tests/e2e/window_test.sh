@@ -74,9 +74,13 @@ sleep 1.5
 win_shot "$P/falling.png"
 for key in Left Right Up space; do
   win_keys "$key"
-  sleep 0.4
-  win_shot "$P/after.png"
-  [ "$(win_diff "$P/falling.png" "$P/after.png")" != 0 ] || win_fail "$key changed nothing in the window"
+  changed=0
+  for ((i = 0; i < 25; i++)); do
+    sleep 0.2
+    win_shot "$P/after.png"
+    if [ "$(win_diff "$P/falling.png" "$P/after.png")" != 0 ]; then changed=1; break; fi
+  done
+  ((changed)) || win_fail "$key changed nothing in the window"
   cp "$P/after.png" "$P/falling.png"
 done
 cp "$P/after.png" "$BUILD/window_game.png"
