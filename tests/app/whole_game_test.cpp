@@ -17,6 +17,7 @@
 #include "game/shape_table.h"
 #include "placement.h"
 #include "probe_console.h"
+#include "temp_folder.h"
 
 namespace vx {
 namespace {
@@ -99,9 +100,9 @@ class Player {
 // Two games, answered `first` and `second` on the options screen.
 void play_games(std::uint64_t seed, bool aims, const std::string& first, const std::string& second,
                 Tally& tally) {
-  const fs::path dir = fs::path(testing::TempDir()) / ("vx_whole_game_" + std::to_string(seed));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  // A folder of its own: the same tests of other builds may run meanwhile.
+  const vx::testing::TempFolder folder;
+  const fs::path& dir = folder.path();
 
   ProbeConsole con(seed);
   Game game(con);

@@ -36,8 +36,6 @@ session() {
   mkdir -p "$dir"
   e2e_tmux new-session -d -x "$w" -y "$h" -s "$name" \
     "cd '$dir'; stty -g > stty.before; $cmd; stty -g > stty.after; sleep 600"
-  e2e_tmux set-option -g escape-time 0 >/dev/null
-  e2e_tmux set-option -g status off >/dev/null
 }
 # The program PROGRAM (and its arguments) in session NAME, its pid in pid,
 # its standard error in stderr, its status in status. PREFIX runs before it

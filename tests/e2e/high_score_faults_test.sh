@@ -17,8 +17,6 @@ e2e_start high_score_faults
 
 run_in() {  # NAME: start the program in session NAME, in folder $E2E_DIR/NAME
   e2e_tmux new-session -d -x 80 -y 25 -s "$1" "cd '$E2E_DIR/$1'; '$BIN' 2> err.txt; echo \$? > status; sleep 600"
-  e2e_tmux set-option -g escape-time 0 >/dev/null
-  e2e_tmux set-option -g status off >/dev/null
 }
 keys_to() { e2e_tmux send-keys -t "$1" "${@:2}"; }
 screen_of() { e2e_tmux capture-pane -p -t "$1"; }

@@ -36,7 +36,6 @@ head = b"VIRXANEL recording 1\nseed 5\nfile 4849474853434f52 missing\n"
 line = b"key 2 0 0 31\n"
 sys.stdout.buffer.write(head + line * ((4 * 1024 * 1024 - len(head)) // len(line)))' > most.vxr
 e2e_tmux new-session -d -x 80 -y 25 -s main "sh -c 'echo \$\$ > pid; exec \"\$0\" --replay most.vxr' '$BIN'; sleep 600"
-e2e_tmux set-option -g escape-time 0 >/dev/null
 e2e_wait_file pid 10 || e2e_fail "the replay did not start"
 pid="$(cat pid)"
 e2e_wait "Skill level" 30 || e2e_fail "the replay of the largest recording did not reach the options"
@@ -49,7 +48,6 @@ rm -f pid
 # A 10 MB paste of cursor keys into a game being played and recorded.
 /usr/bin/python3 -c 'import sys; sys.stdout.buffer.write(b"\x1bOD" * (10 * 1024 * 1024 // 3))' > paste.bin
 e2e_tmux new-session -d -x 80 -y 25 -s main "sh -c 'echo \$\$ > pid; exec \"\$0\" --record pasted.vxr' '$BIN'; sleep 600"
-e2e_tmux set-option -g escape-time 0 >/dev/null
 e2e_wait_file pid 10 || e2e_fail "the game did not start"
 pid="$(cat pid)"
 e2e_wait "Press any Key" 60 || e2e_fail "no instructions"

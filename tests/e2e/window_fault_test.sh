@@ -43,7 +43,8 @@ start() {
   RUN="$E2E_DIR/$1"
   shift
   mkdir -p "$RUN"
-  e2e_reset
+  # A terminal server of its own: the runs go on side by side.
+  E2E_SOCK="$E2E_HOME/tmux.${RUN##*/}"
   e2e_tmux new-session -d -x 80 -y 25 -s main \
     "cd '$RUN'; stty -g > stty.before; env DISPLAY='$DISPLAY' $* sh -c 'echo \$\$ > pid; exec \"\$0\" --window' '$BIN' ${ERR:-2> stderr}; echo \$? > status; stty -g > stty.after; sleep 600"
   e2e_wait_file "$RUN/pid" 10 || return 1
@@ -107,7 +108,6 @@ run() {
   WIN_DIR="$WIN_DIR/$name.x"
   mkdir -p "$WIN_DIR"
   cp "$pictures"/*.expected.png "$pictures"/*.geometry "$pictures"/*.mask "$WIN_DIR"/
-  E2E_NAME="$E2E_NAME-$name"
   win_start_server 1600 1000
   start "$name" SDL_AUDIODRIVER=dummy LSAN_OPTIONS="$LSAN_OPTIONS:print_suppressions=0" "$@" ||
     { fail "$name: no window"; return; }
