@@ -45,16 +45,6 @@ start() {
   shift 4
   session "$name" "$w" "$h" "$prefix sh -c 'echo \$\$ > pid; exec \"\$@\"' sh $* 2> stderr; echo \$? > status"
 }
-keys_to() { e2e_tmux send-keys -t "$1" "${@:2}"; }
-shows() { e2e_tmux capture-pane -p -t "$1" | tr -s '\n ' '  ' | grep -qF -- "$2"; }
-wait_shows() {  # NAME TEXT SECONDS
-  local i
-  for ((i = 0; i < $3 * 20; i++)); do
-    shows "$1" "$2" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 now_ms() { date +%s%3N; }
 # Whether process PID still runs (a zombie has ended; whoever adopts it may
 # take a while to reap it).
@@ -125,16 +115,16 @@ for c in "${SIGNAL_CASES[@]}"; do
 done
 for c in "${SIGNAL_CASES[@]}"; do
   IFS='|' read -r name sig prefix want <<<"$c"
-  wait_shows "$name" "press q to quit" 20 || { fail "$name: the tool did not start"; continue; }
+  e2e_wait_shows "$name" "press q to quit" 20 || { fail "$name: the tool did not start"; continue; }
   e2e_wait_file "$E2E_DIR/$name/pid" 5 || { fail "$name: no pid"; continue; }
   t0="$(now_ms)"
   kill "-$sig" "$(cat "$E2E_DIR/$name/pid")"
   if [ "$want" = runs ]; then
     sleep 0.5
     [ ! -s "$E2E_DIR/$name/status" ] || { fail "$name: SIG$sig ended the program"; continue; }
-    keys_to "$name" Left
-    wait_shows "$name" "KEY 0,75" 5 || fail "$name: no key taken after SIG$sig"
-    keys_to "$name" q
+    e2e_keys_to "$name" Left
+    e2e_wait_shows "$name" "KEY 0,75" 5 || fail "$name: no key taken after SIG$sig"
+    e2e_keys_to "$name" q
     e2e_wait_file "$E2E_DIR/$name/status" 5 || { fail "$name: q did not end it"; continue; }
     check_end "$name" 0
   else
@@ -144,33 +134,19 @@ for c in "${SIGNAL_CASES[@]}"; do
 done
 
 # --- the game: into play, to the name prompt --------------------------------
-into_play() {  # NAME
-  wait_shows "$1" "Press any Key" 60 || return 1
-  keys_to "$1" 1
-  wait_shows "$1" "Skill level" 10 || return 1
-  sleep 0.1
-  keys_to "$1" Enter
-  sleep 0.1
-  keys_to "$1" 0 Enter
-  sleep 0.1
-  keys_to "$1" y Enter
-  wait_shows "$1" "Ready or Not" 10 || return 1
-  keys_to "$1" Enter
-  wait_shows "$1" "SCORE" 10
-}
 to_name_prompt() {  # NAME
-  into_play "$1" || return 1
-  keys_to "$1" Space
+  e2e_into_play "$1" || return 1
+  e2e_keys_to "$1" Space
   sleep 0.5
-  keys_to "$1" Escape
-  wait_shows "$1" "ENTER NAME" 15
+  e2e_keys_to "$1" Escape
+  e2e_wait_shows "$1" "ENTER NAME" 15
 }
 
 # Ends the game in session NAME at STAGE (play or name) with END: a signal
 # name, or "gone" for the terminal closed under it. Runs in the background.
 end_game() {  # NAME STAGE END
   local name="$1" d="$E2E_DIR/$1" pid t0 i
-  if [ "$2" = play ]; then into_play "$name"; else to_name_prompt "$name"; fi ||
+  if [ "$2" = play ]; then e2e_into_play "$name"; else to_name_prompt "$name"; fi ||
     { fail "$name: did not reach $2: $(e2e_tmux capture-pane -p -t "$name" | tr -s ' \n' '  ')"; return; }
   e2e_wait_file "$d/pid" 5 || { fail "$name: no pid"; return; }
   pid="$(cat "$d/pid")"
@@ -205,9 +181,9 @@ end_game() {  # NAME STAGE END
 whole_game() {  # NAME
   local name="$1" d="$E2E_DIR/$1"
   to_name_prompt "$name" || { fail "$name: no name prompt: $(e2e_tmux capture-pane -p -t "$name" | tr -s ' \n' '  ')"; return; }
-  keys_to "$name" QUIET Enter
-  wait_shows "$name" "PLAY AGAIN" 10 || { fail "$name: no PLAY AGAIN"; return; }
-  keys_to "$name" n
+  e2e_keys_to "$name" QUIET Enter
+  e2e_wait_shows "$name" "PLAY AGAIN" 10 || { fail "$name: no PLAY AGAIN"; return; }
+  e2e_keys_to "$name" n
   e2e_wait_file "$d/status" 10 || { fail "$name: did not end on N"; return; }
   check_end "$name" 0
   [ ! -s "$d/stderr" ] || fail "$name: standard error: $(head -c 300 "$d/stderr")"
@@ -217,10 +193,10 @@ whole_game() {  # NAME
 # A terminal too small: the message names the way out, and KEY takes it.
 small_way_out() {  # NAME KEY
   local name="$1" d="$E2E_DIR/$1"
-  wait_shows "$name" "VIRXANEL needs a terminal of at least 80x24 (this one is 60x20)" 20 ||
+  e2e_wait_shows "$name" "VIRXANEL needs a terminal of at least 80x24 (this one is 60x20)" 20 ||
     { fail "$name: no size message"; return; }
-  shows "$name" "press Escape or Ctrl-C to quit" || fail "$name: the size message offers no way out"
-  keys_to "$name" "$2"
+  e2e_shows "$name" "press Escape or Ctrl-C to quit" || fail "$name: the size message offers no way out"
+  e2e_keys_to "$name" "$2"
   e2e_wait_file "$d/status" 5 || { fail "$name: $2 did not end it"; return; }
   check_end "$name" 130
 }
@@ -229,11 +205,11 @@ small_way_out() {  # NAME KEY
 # standard error's number.
 closed_stderr() {  # NAME
   local name="$1" d="$E2E_DIR/$1"
-  wait_shows "$name" "Press any Key" 60 || { fail "$name: no instructions"; return; }
+  e2e_wait_shows "$name" "Press any Key" 60 || { fail "$name: no instructions"; return; }
   local target
   target="$(readlink "/proc/$(cat "$d/pid")/fd/2" || true)"
   [ "$target" = /dev/null ] || fail "$name: descriptor 2 is $target"
-  keys_to "$name" C-c
+  e2e_keys_to "$name" C-c
   e2e_wait_file "$d/status" 5 || { fail "$name: Ctrl-C did not end it"; return; }
   check_end "$name" 130
 }

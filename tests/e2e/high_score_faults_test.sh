@@ -18,50 +18,39 @@ e2e_start high_score_faults
 run_in() {  # NAME: start the program in session NAME, in folder $E2E_DIR/NAME
   e2e_tmux new-session -d -x 80 -y 25 -s "$1" "cd '$E2E_DIR/$1'; '$BIN' 2> err.txt; echo \$? > status; sleep 600"
 }
-keys_to() { e2e_tmux send-keys -t "$1" "${@:2}"; }
 screen_of() { e2e_tmux capture-pane -p -t "$1"; }
-wait_shows() {  # NAME TEXT SECONDS
-  local i
-  for ((i = 0; i < $3 * 20; i++)); do
-    screen_of "$1" | grep -qF -- "$2" && return 0
-    sleep 0.05
-  done
-  echo "$1: timed out waiting for: $2" >&2
-  screen_of "$1" >&2
-  return 1
-}
 
 # Past the title and the instructions, a game on level 1 with every piece
 # dropped at once until the name is asked for, a name, and no second game.
 # The screens it went through are kept in screens.txt.
 play_to_high_score() {
   local name="$1" d="$E2E_DIR/$1" i
-  wait_shows "$name" "Press any Key to Continue" 60 || return 1
+  e2e_wait_shows "$name" "Press any Key to Continue" 60 || return 1
   screen_of "$name" >> "$d/screens.txt"
-  keys_to "$name" x
-  wait_shows "$name" "Skill level (1-7)" 10 || return 1
-  keys_to "$name" 1 Enter
-  wait_shows "$name" "Number of initial junk rows" 10 || return 1
-  keys_to "$name" 0 Enter
-  wait_shows "$name" "Erase screen after each level" 10 || return 1
-  keys_to "$name" Y Enter
-  wait_shows "$name" "Press Enter!" 10 || return 1
-  keys_to "$name" Enter
-  wait_shows "$name" "HIGH SCORES" 10 || return 1
+  e2e_keys_to "$name" x
+  e2e_wait_shows "$name" "Skill level (1-7)" 10 || return 1
+  e2e_keys_to "$name" 1 Enter
+  e2e_wait_shows "$name" "Number of initial junk rows" 10 || return 1
+  e2e_keys_to "$name" 0 Enter
+  e2e_wait_shows "$name" "Erase screen after each level" 10 || return 1
+  e2e_keys_to "$name" Y Enter
+  e2e_wait_shows "$name" "Press Enter!" 10 || return 1
+  e2e_keys_to "$name" Enter
+  e2e_wait_shows "$name" "HIGH SCORES" 10 || return 1
   screen_of "$name" >> "$d/screens.txt"
   for ((i = 0; i < 200; i++)); do
     screen_of "$name" | grep -qF "ENTER NAME (8 LETTERS)" && break
-    keys_to "$name" Space
+    e2e_keys_to "$name" Space
     sleep 0.15
   done
-  wait_shows "$name" "ENTER NAME (8 LETTERS)" 30 || return 1
+  e2e_wait_shows "$name" "ENTER NAME (8 LETTERS)" 30 || return 1
   sleep 0.3
-  keys_to "$name" -l "FAULTY"
-  keys_to "$name" Enter
-  wait_shows "$name" " FAULTY " 10 || return 1
+  e2e_keys_to "$name" -l "FAULTY"
+  e2e_keys_to "$name" Enter
+  e2e_wait_shows "$name" " FAULTY " 10 || return 1
   screen_of "$name" >> "$d/screens.txt"
-  wait_shows "$name" "PLAY AGAIN (Y/N)" 30 || return 1
-  keys_to "$name" n
+  e2e_wait_shows "$name" "PLAY AGAIN (Y/N)" 30 || return 1
+  e2e_keys_to "$name" n
   for ((i = 0; i < 200; i++)); do
     [ -s "$d/status" ] && return 0
     sleep 0.05

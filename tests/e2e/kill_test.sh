@@ -23,73 +23,38 @@ run_in() {  # NAME: start the program in session NAME, folder $E2E_DIR/NAME
   e2e_tmux new-session -d -x 80 -y 25 -s "$name" \
     "cd '$dir'; stty -g > stty.before; sh -c 'echo \$\$ > pid; exec \"\$0\"' '$BIN' 2> stderr; echo \$? > status; stty -g > stty.after; sleep 600"
 }
-keys_to() { e2e_tmux send-keys -t "$1" "${@:2}"; }
-shows() { e2e_tmux capture-pane -p -t "$1" | grep -qF -- "$2"; }
-wait_shows() {  # NAME TEXT SECONDS
-  local i
-  for ((i = 0; i < $3 * 20; i++)); do
-    shows "$1" "$2" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-wait_file() {  # FILE SECONDS
-  local i
-  for ((i = 0; i < $2 * 20; i++)); do
-    [ -s "$1" ] && return 0
-    sleep 0.05
-  done
-  return 1
-}
 # A random delay in seconds between $1 and $2 milliseconds.
 random_delay() { awk -v a="$1" -v b="$2" -v r="$RANDOM" 'BEGIN { printf "%.3f", (a + (b - a) * r / 32767) / 1000 }'; }
-
-# Into play: past the instructions, the options answered, a few moves.
-into_play() {
-  local name="$1"
-  wait_shows "$name" "Press any Key" 60 || return 1
-  keys_to "$name" 1
-  wait_shows "$name" "Skill level" 10 || return 1
-  sleep 0.1
-  keys_to "$name" Enter
-  sleep 0.1
-  keys_to "$name" 0 Enter
-  sleep 0.1
-  keys_to "$name" y Enter
-  wait_shows "$name" "Ready or Not" 10 || return 1
-  keys_to "$name" Enter
-  wait_shows "$name" "SCORE" 10
-}
 
 # One run: start, reach its stage, wait a random moment, send the signal.
 killer() {
   local name="$1" sig="$2" stage="$3" dir="$E2E_DIR/$1"
-  wait_file "$dir/pid" 10 || { echo "no pid" > "$dir/problem"; return; }
+  e2e_wait_file "$dir/pid" 10 || { echo "no pid" > "$dir/problem"; return; }
   case "$stage" in
     title) sleep "$(random_delay 20 3000)" ;;
-    instructions) wait_shows "$name" "Press any Key" 60; sleep "$(random_delay 0 300)" ;;
+    instructions) e2e_wait_shows "$name" "Press any Key" 60; sleep "$(random_delay 0 300)" ;;
     options)
-      wait_shows "$name" "Press any Key" 60
-      keys_to "$name" 1
-      wait_shows "$name" "Skill level" 10
+      e2e_wait_shows "$name" "Press any Key" 60
+      e2e_keys_to "$name" 1
+      e2e_wait_shows "$name" "Skill level" 10
       sleep "$(random_delay 0 300)"
       ;;
     play)
-      into_play "$name" || { echo "did not reach play" > "$dir/problem"; return; }
+      e2e_into_play "$name" || { echo "did not reach play" > "$dir/problem"; return; }
       local k
       for k in Left Right Up Space Left; do
-        keys_to "$name" "$k"
+        e2e_keys_to "$name" "$k"
         sleep "$(random_delay 0 250)"
       done
       ;;
     name)
       # A scoring game given up: the name prompt, a few letters typed.
-      into_play "$name" || { echo "did not reach play" > "$dir/problem"; return; }
-      keys_to "$name" Space
+      e2e_into_play "$name" || { echo "did not reach play" > "$dir/problem"; return; }
+      e2e_keys_to "$name" Space
       sleep 0.5
-      keys_to "$name" Escape
-      wait_shows "$name" "ENTER NAME" 15 || { echo "no name prompt" > "$dir/problem"; return; }
-      keys_to "$name" AB
+      e2e_keys_to "$name" Escape
+      e2e_wait_shows "$name" "ENTER NAME" 15 || { echo "no name prompt" > "$dir/problem"; return; }
+      e2e_keys_to "$name" AB
       sleep "$(random_delay 0 300)"
       ;;
   esac
@@ -111,24 +76,24 @@ whole_table() {
 # kill the program a random moment after the Enter that saves it.
 save_run() {
   local i="$1" name="s$1" d="$E2E_DIR/s$1" before leftovers
-  if ! into_play "$name"; then
+  if ! e2e_into_play "$name"; then
     echo "did not reach play: $(e2e_tmux capture-pane -p -t "$name")" > "$d/problem"
     return
   fi
   before="$(cat "$d/HIGHSCOR")"
-  keys_to "$name" Space
+  e2e_keys_to "$name" Space
   sleep 0.5
-  keys_to "$name" Escape
-  if ! wait_shows "$name" "ENTER NAME" 10; then
+  e2e_keys_to "$name" Escape
+  if ! e2e_wait_shows "$name" "ENTER NAME" 10; then
     echo "no name prompt after a scoring game: $(e2e_tmux capture-pane -p -t "$name")" > "$d/problem"
     return
   fi
-  keys_to "$name" "KILL$i"
+  e2e_keys_to "$name" "KILL$i"
   sleep 0.2
-  keys_to "$name" Enter
+  e2e_keys_to "$name" Enter
   sleep "$(random_delay 0 40)"
   kill -KILL "$(cat "$d/pid")" 2>/dev/null || true
-  wait_file "$d/status" 10 || true
+  e2e_wait_file "$d/status" 10 || true
   if ! whole_table "$d/HIGHSCOR"; then
     echo "HIGHSCOR is not a whole table after SIGKILL: $(od -c "$d/HIGHSCOR" | head -20)" > "$d/problem"
   elif [ "$(cat "$d/HIGHSCOR")" != "$before" ] && ! grep -qa "\"KILL$i\"" "$d/HIGHSCOR"; then
@@ -167,7 +132,7 @@ for ((i = 1; i <= RUNS; i++)); do
     failures=$((failures + 1))
     continue
   fi
-  if ! wait_file "$d/status" 10 || ! wait_file "$d/stty.after" 5; then
+  if ! e2e_wait_file "$d/status" 10 || ! e2e_wait_file "$d/stty.after" 5; then
     echo "FAIL: run $i ($plan): the program did not exit after the signal" >&2
     e2e_tmux capture-pane -p -t "k$i" >&2 || true
     failures=$((failures + 1))

@@ -77,6 +77,41 @@ e2e_wait_file() {
 }
 
 e2e_keys() { e2e_tmux send-keys -t main "$@"; }
+
+# Sessions of the private server other than main, for scripts that run
+# several programs side by side: keys to session NAME, whether it shows TEXT
+# (runs of blanks and line ends count as one space), and waiting for that
+# (default 10 s; on a timeout it says so and shows the session's screen).
+e2e_keys_to() { e2e_tmux send-keys -t "$1" "${@:2}"; }
+e2e_shows() { e2e_tmux capture-pane -p -t "$1" | tr -s '\n ' '  ' | grep -qF -- "$2"; }
+e2e_wait_shows() {  # NAME TEXT [SECONDS]
+  local i
+  for ((i = 0; i < ${3:-10} * 20; i++)); do
+    e2e_shows "$1" "$2" && return 0
+    sleep 0.05
+  done
+  echo "$1: timed out waiting for: $2" >&2
+  e2e_tmux capture-pane -p -t "$1" >&2 2>/dev/null || true
+  return 1
+}
+
+# The game in session NAME from its instructions page into play: skill
+# level 1, no junk rows, the well erased at each level, the ready line
+# answered. False when a screen does not come.
+e2e_into_play() {  # NAME
+  e2e_wait_shows "$1" "Press any Key" 60 || return 1
+  e2e_keys_to "$1" 1
+  e2e_wait_shows "$1" "Skill level" 10 || return 1
+  sleep 0.1
+  e2e_keys_to "$1" Enter
+  sleep 0.1
+  e2e_keys_to "$1" 0 Enter
+  sleep 0.1
+  e2e_keys_to "$1" y Enter
+  e2e_wait_shows "$1" "Ready or Not" 10 || return 1
+  e2e_keys_to "$1" Enter
+  e2e_wait_shows "$1" "SCORE" 10
+}
 e2e_screen() { e2e_tmux capture-pane -p -t main; }
 e2e_screen_colors() { e2e_tmux capture-pane -p -e -t main; }
 
