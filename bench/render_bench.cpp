@@ -18,7 +18,7 @@ int main() {
       screen.put(row, col, static_cast<std::uint8_t>(n % 256));
     }
   }
-  const vx::render::Cursor cursor{true, 12, 40};
+  const vx::Cursor cursor{true, 12, 40};
   std::vector<std::uint8_t> frame(vx::render::kFrameBytes);
   constexpr int kFrames = 2000;
   const auto start = std::chrono::steady_clock::now();

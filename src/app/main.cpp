@@ -86,35 +86,22 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  std::unique_ptr<vx::TerminalMachine> terminal;
-  std::unique_ptr<vx::WindowMachine> window;
-  vx::Machine* real = nullptr;
-  if (vx::plays_in_window(command.window, isatty(STDIN_FILENO) == 1, std::getenv("DISPLAY"),
-                          std::getenv("WAYLAND_DISPLAY"))) {
-    window = vx::open_window_machine(error);
-    real = window.get();
-  } else {
-    terminal = vx::TerminalMachine::open(error);
-    real = terminal.get();
-  }
+  const bool in_window = vx::plays_in_window(command.window, isatty(STDIN_FILENO) == 1, std::getenv("DISPLAY"),
+                                             std::getenv("WAYLAND_DISPLAY"));
+  std::unique_ptr<vx::DeviceMachine> real = in_window ? vx::open_window_machine(error) : vx::open_terminal_machine(error);
   if (real == nullptr) {
     print_line(error.empty() ? "VIRXANEL cannot use this terminal" : error);
     return 1;
   }
   // Gives the terminal or the window back.
-  const auto close_machine = [&] {
-    if (terminal) terminal->close();
-    if (window) window->close();
-    terminal.reset();
-    window.reset();
-  };
+  const auto close_machine = [&] { real.reset(); };
 
   // The game has started: the recording takes the place of what stood at
   // its path. Each record goes out whole as soon as it is known: a session
   // killed half-way still replays up to there.
   std::optional<vx::RecordingMachine> recording_machine;
   std::optional<vx::ReplayMachine> replay_machine;
-  vx::Machine* machine = real;
+  vx::Machine* machine = real.get();
   if (recorder) {
     std::string why;
     if (!record_file.commit(why)) {
@@ -124,12 +111,12 @@ int main(int argc, char** argv) {
     }
     machine = &recording_machine.emplace(*real, *recorder);
   } else if (!command.replay_path.empty()) {
-    machine = &replay_machine.emplace(*real, recording);
+    machine = &replay_machine.emplace(*real, std::move(recording));
   }
 
-  vx::Console console(*machine);
+  // The keys come from the player, or from the recording being replayed.
+  vx::Console console(*machine, replay_machine ? &*replay_machine : nullptr);
   if (recorder) console.set_journal(&*recorder);
-  if (replay_machine) console.replay(std::move(recording.keys));
   vx::Game game(console);
   int status = 0;
   std::string failure;

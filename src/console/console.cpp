@@ -7,7 +7,49 @@
 
 namespace vx {
 
+Console::Console(Machine& machine, KeySource* keys)
+    : machine_(machine), source_(keys != nullptr ? *keys : live_), pacer_(machine.draws_blink()) {}
+
+// --- showing: the one loop of every wait ---
+
+void Console::present(std::int64_t now, bool held) {
+  const Look look = pacer_.look(screen_, now);
+  machine_.present(View{screen_, cursor_of(screen_), blink_phase_at(now), held});
+  if (held) {
+    pacer_.hold(now, look);
+  } else {
+    pacer_.presented(now, look);
+  }
+}
+
+void Console::sleep(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) {
+  for (;;) {
+    const std::int64_t now = machine_.now_ns();
+    FramePacer::Decision due = pacer_.at(now, pacer_.look(screen_, now), machine_.picture_lost());
+    if (due.present) {
+      present(now, false);
+      due = pacer_.at(now, pacer_.look(screen_, now), false);
+    }
+    if (wake_on_key && !keys.empty()) break;
+    if (now >= deadline) break;
+    machine_.sleep_until(std::min(deadline, due.next), wake_on_key, keys);
+  }
+  pacer_.wait_ended();
+}
+
 // --- the door ---
+
+std::int64_t Console::pass_deadline(std::int64_t n) const {
+  return pass_origin_ + n * kNanosPerSecond / kPassesPerSecond;
+}
+
+void Console::LiveKeys::take(const DoorWait&, int, Sleeper& sleeper, KeyQueue& keys) { sleeper.look(keys); }
+
+int Console::LiveKeys::sleep(const DoorWait& wait, std::int64_t deadline, bool wake_on_key, Sleeper& sleeper,
+                             KeyQueue& keys) {
+  sleeper.sleep(deadline, wake_on_key, keys);
+  return keys.empty() ? 0 : wait.pass_at(sleeper.now());
+}
 
 void Console::admit(std::string key, int pass) {
   // The queue holds what a keyboard buffer holds; a key beyond that is
@@ -17,108 +59,49 @@ void Console::admit(std::string key, int pass) {
   keys_.push_back(std::move(key));
 }
 
-void Console::check_machine_keys(KeyQueue& arrived) {
-  if (replaying_ && !arrived.empty()) throw ReplayStopped();
-}
-
-void Console::replay_wait_until(std::int64_t deadline) {
-  while (machine_.now_ns() < deadline) {
-    KeyQueue& real = incoming();
-    machine_.wait(deadline, true, screen_, real);
-    check_machine_keys(real);
-  }
-}
-
-bool Console::recorded_key_due(int pass) const {
-  if (next_replayed_ == replayed_.size()) return false;
-  const TakenKey& k = replayed_[next_replayed_];
-  if (k.wait > waits_) return false;
-  return k.wait < waits_ || recorded_pass(k) <= pass;
-}
-
-int Console::recorded_pass(const TakenKey& key) const {
-  // A key comes at the first wait at or after its own, and within a wait no
-  // sooner than its first pass or later than its last: a recording that
-  // says otherwise still replays to its end.
-  if (key.wait < waits_) return wait_first_pass_;
-  return std::clamp(key.pass, wait_first_pass_, wait_last_pass_);
+void Console::admit_all(KeyQueue& keys, int pass) {
+  while (!keys.empty()) admit(keys.take_front(), pass);
 }
 
 void Console::admit_arrived(int pass) {
-  if (replaying_) {
-    KeyQueue& real = incoming();
-    machine_.take_keys(real);
-    check_machine_keys(real);
-    while (recorded_key_due(pass)) {
-      const TakenKey& k = replayed_[next_replayed_];
-      // At the pace it was played: no sooner than it first arrived.
-      replay_wait_until(k.at_ns);
-      admit(k.key.str(), recorded_pass(k));
-      ++next_replayed_;
-    }
-    return;
-  }
-  while (!arrived_.empty()) admit(arrived_.take_front(), pass);
+  admit_all(arrived_, pass);
   KeyQueue& fresh = incoming();
-  machine_.take_keys(fresh);
-  while (!fresh.empty()) admit(fresh.take_front(), pass);
+  source_.take(wait_, pass, waiting_, fresh);
+  admit_all(fresh, pass);
 }
 
-void Console::begin_wait() {
+void Console::begin_wait(int first, int last) {
   ++waits_;
-  wait_first_pass_ = 0;
-  wait_last_pass_ = 0;
-  admit_arrived(0);
+  wait_ = DoorWait{waits_, first, last, pass_origin_, passes_};
+  admit_arrived(first);
 }
 
-void Console::sleep_for_key() {
-  if (replaying_) {
-    // The recorded key for this wait is due at its own time; without one,
-    // the recording has ended here and only a real key (which stops the
-    // replay) can come.
-    const bool key_due = recorded_key_due(0);
-    replay_wait_until(key_due ? replayed_[next_replayed_].at_ns : kNoDeadline);
-    admit_arrived(0);
-    return;
-  }
-  KeyQueue& arrived = incoming();
-  machine_.wait(kNoDeadline, true, screen_, arrived);
-  while (!arrived.empty()) admit(arrived.take_front(), 0);
-}
-
-void Console::replay(std::vector<TakenKey> keys) {
-  replaying_ = true;
-  replayed_ = std::move(keys);
-  next_replayed_ = 0;
-}
+void Console::sleep_for_time(std::int64_t deadline) { source_.sleep(wait_, deadline, false, waiting_, arrived_meanwhile()); }
 
 // --- keys ---
 
 std::string Console::poll_key() {
-  begin_wait();
+  begin_wait(0, 0);
   if (keys_.empty()) return {};
   return keys_.take_front();
 }
 
 bool Console::key_waiting() {
-  begin_wait();
+  begin_wait(0, 0);
   return !keys_.empty();
 }
 
 void Console::wait_key() {
-  begin_wait();
-  while (keys_.empty()) sleep_for_key();
-}
-
-std::int64_t Console::pass_deadline(std::int64_t n) const {
-  return pass_origin_ + n * kNanosPerSecond / kPassesPerSecond;
+  begin_wait(0, 0);
+  while (keys_.empty()) {
+    KeyQueue& came = incoming();
+    const int pass = source_.sleep(wait_, kNoDeadline, true, waiting_, came);
+    admit_all(came, pass);
+  }
 }
 
 int Console::wait_passes(int passes) {
   passes = std::max(passes, 1);
-  ++waits_;
-  wait_first_pass_ = 1;
-  wait_last_pass_ = passes;
   const std::int64_t now = machine_.now_ns();
   // A schedule more than a tenth of a second behind (after a long tone run
   // or a pause) starts again from now rather than rushing to catch up.
@@ -131,55 +114,22 @@ int Console::wait_passes(int passes) {
     passes_ -= kPassesPerSecond;
   }
   const std::int64_t start = passes_;
-
-  // The pass during which a key is seen at `t`: the first whose deadline is
-  // not yet past. Each pass polls at its deadline, so a key that came after
-  // one pass's poll is taken at the next.
-  const auto pass_at = [&](std::int64_t t) {
-    int j = 1;
-    while (j < passes && pass_deadline(start + j) < t) ++j;
-    return j;
-  };
   const auto finish = [&](int ran) {
     passes_ = start + ran;
     passes_run_ += ran;
     return ran;
   };
-
-  if (replaying_) {
-    // Past the last recorded key the session was cut short: stay on its
-    // last screen until a key stops the replay.
-    if (replay_done()) replay_wait_until(kNoDeadline);
-    // Keys that came by the first pass, or are still pending from before,
-    // end it, as they do live.
-    admit_arrived(1);
-    if (!keys_.empty()) return finish(1);
-    // The recorded key of this wait came during a known pass: sleep to the
-    // start of that pass, then let it in.
-    int ran = passes;
-    if (next_replayed_ < replayed_.size() && replayed_[next_replayed_].wait <= waits_)
-      ran = recorded_pass(replayed_[next_replayed_]);
-    replay_wait_until(ran == passes ? pass_deadline(start + ran) : pass_deadline(start + ran - 1));
-    admit_arrived(ran);
-    return finish(ran);
-  }
-
-  admit_arrived(1);
+  // Keys that came by the first pass, or are still pending from before, end
+  // it at once.
+  begin_wait(1, passes);
   if (!keys_.empty()) return finish(1);
   // No key: one sleep covers every pass up to the last, and a key ends it at
   // once, counted in the pass during which it came.
-  const std::int64_t last = pass_deadline(start + passes);
-  for (;;) {
-    KeyQueue& arrived = incoming();
-    if (machine_.now_ns() < last) machine_.wait(last, true, screen_, arrived);
-    const std::int64_t t = machine_.now_ns();
-    if (!arrived.empty()) {
-      const int pass = pass_at(t);
-      while (!arrived.empty()) admit(arrived.take_front(), pass);
-      return finish(pass);
-    }
-    if (t >= last) return finish(passes);
-  }
+  KeyQueue& came = incoming();
+  const int pass = source_.sleep(wait_, wait_.end_of(passes), true, waiting_, came);
+  if (came.empty()) return finish(passes);
+  admit_all(came, pass);
+  return finish(pass);
 }
 
 std::string Console::read_line(std::string_view prompt) {
@@ -202,8 +152,7 @@ void Console::play_tone(double freq_hz, double ticks) {
     const std::int64_t now = machine_.now_ns();
     const std::int64_t room = tones_.room_at(now);
     if (room <= now) break;
-    machine_.wait(room, false, screen_, arrived_meanwhile());
-    check_machine_keys(arrived_);
+    sleep_for_time(room);
   }
   machine_.sound(tones_.push(freq_hz, length, machine_.now_ns()));
 }
@@ -212,10 +161,7 @@ void Console::delay_seconds(double s) {
   const std::int64_t changes = delay_ticks(s);
   if (changes == 0) return;
   const std::int64_t target = tick_start_ns(tick_at(machine_.now_ns()) + changes);
-  while (machine_.now_ns() < target) {
-    machine_.wait(target, false, screen_, arrived_meanwhile());
-    check_machine_keys(arrived_);
-  }
+  while (machine_.now_ns() < target) sleep_for_time(target);
 }
 
 std::int64_t Console::tick_count() { return tick_at(machine_.now_ns()); }

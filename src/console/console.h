@@ -17,66 +17,25 @@
 // for something else (a delay, a full tone queue) enters at the next of
 // them. So a session is told completely by its seed, its high-score file
 // and each key with the wait that took it, and can be recorded and replayed
-// exactly (console/recording.h).
+// exactly (console/recording.h): the keys come from the source the Console
+// is given once, the machine or a recording (console/key_source.h).
+//
+// The Console also runs the one loop of every wait: it sleeps on the
+// machine until the wait is over, a key comes or a frame falls due, and
+// tells the machine what to show and when (console/frame_pacer.h).
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "console/frame_pacer.h"
+#include "console/key_source.h"
 #include "console/machine.h"
 #include "console/random.h"
 #include "console/screen.h"
 #include "console/tone_queue.h"
 
 namespace vx {
-
-// The bytes of one key, kept in place rather than on the heap, since a
-// recording holds many thousands of them: one byte for an ordinary key, two
-// for an extended one. Longer text keeps its first two bytes.
-class KeyBytes {
- public:
-  KeyBytes() = default;
-  KeyBytes(std::string_view bytes) : size_(static_cast<std::uint8_t>(bytes.size() < 2 ? bytes.size() : 2)) {
-    for (std::size_t i = 0; i < size_; ++i) bytes_[i] = bytes[i];
-  }
-  KeyBytes(const std::string& bytes) : KeyBytes(std::string_view(bytes)) {}
-  KeyBytes(const char* bytes) : KeyBytes(std::string_view(bytes)) {}
-
-  std::string_view view() const { return {bytes_, size_}; }
-  std::string str() const { return std::string(view()); }
-  bool empty() const { return size_ == 0; }
-  std::size_t size() const { return size_; }
-  friend bool operator==(const KeyBytes&, const KeyBytes&) = default;
-
- private:
-  char bytes_[2] = {};
-  std::uint8_t size_ = 0;
-};
-
-// A key as the door took it: the wait that took it, the pass of the control
-// loop at which it arrived (within a wait_passes, counted from 1; 0
-// elsewhere), and the machine time it arrived.
-struct TakenKey {
-  std::uint64_t wait = 0;
-  int pass = 0;
-  std::int64_t at_ns = 0;
-  KeyBytes key;
-  friend bool operator==(const TakenKey&, const TakenKey&) = default;
-};
-
-// Told of every key the door takes, in order (a recorder).
-class KeyJournal {
- public:
-  virtual ~KeyJournal() = default;
-  virtual void took(const TakenKey& key) = 0;
-};
-
-// A replay saw a real key: the player wants it stopped.
-struct ReplayStopped : std::runtime_error {
-  ReplayStopped() : std::runtime_error("replay stopped by a key") {}
-};
 
 class Console {
  public:
@@ -86,7 +45,9 @@ class Console {
   // One pass, rounded down (for tests that reason about lengths).
   static constexpr std::int64_t kPassNanos = 1'000'000'000 / kPassesPerSecond;
 
-  explicit Console(Machine& machine) : machine_(machine) {}
+  // Keys come from the machine as they are typed, or from `keys` (a
+  // recording) when it is given.
+  explicit Console(Machine& machine, KeySource* keys = nullptr);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -121,10 +82,9 @@ class Console {
   // Show the screen exactly as it is now and keep that picture on view
   // through the next wait, so that a drawing which is erased again before the
   // program waits is still seen.
-  void hold_frame() { machine_.hold(screen_); }
+  void hold_frame() { present(machine_.now_ns(), true); }
 
   const Screen& screen() const { return screen_; }
-  Screen& mutable_screen() { return screen_; }
 
   // --- keys (each of these is one wait of the door) ---
 
@@ -175,14 +135,6 @@ class Console {
   // Seed the random generator from the machine.
   void seed_random();
 
-  // Random numbers drawn, times seeded, and numbers drawn before the first
-  // seeding: the generator is seeded at construction too, so only these tell
-  // whether and when the program seeds it.
-  std::int64_t random_draws() const { return draws_; }
-  int seedings() const { return seedings_; }
-  std::int64_t draws_before_seeding() const { return draws_before_seeding_; }
-  Random& random() { return random_; }
-
   // --- the high-score file ---
 
   StoredFile read_file(const std::string& name) { return machine_.read_file(name); }
@@ -195,53 +147,65 @@ class Console {
   // Every key the door takes is told to `journal` from now on (nullptr: none).
   void set_journal(KeyJournal* journal) { journal_ = journal; }
 
-  // Take keys from `keys` instead of the machine, each at its wait and pass,
-  // no sooner than its time. A key the machine reports meanwhile throws
-  // ReplayStopped. Once they are all taken, replay_done() is true.
-  void replay(std::vector<TakenKey> keys);
-  bool replaying() const { return replaying_; }
-  // Every recorded key has been taken, by the door and then by the game.
-  bool replay_done() const { return replaying_ && next_replayed_ == replayed_.size() && keys_.empty(); }
-
-  // The waits of the door so far, and the control-loop passes run so far.
-  std::uint64_t waits() const { return waits_; }
-  std::int64_t passes_run() const { return passes_run_; }
-
  private:
-  // The door: one wait begins, and the keys that arrived since the last one
-  // enter the queue.
-  void begin_wait();
-  // Lets the keys that have arrived in, without waiting.
+  friend class ConsoleProbe;  // what the tests look at (tests/support)
+
+  // Keys as the player types them, from the machine.
+  class LiveKeys final : public KeySource {
+   public:
+    void take(const DoorWait& wait, int pass, Sleeper& sleeper, KeyQueue& keys) override;
+    int sleep(const DoorWait& wait, std::int64_t deadline, bool wake_on_key, Sleeper& sleeper,
+              KeyQueue& keys) override;
+  };
+
+  // The loop of every wait, as the key source sleeps: presents the screen
+  // whenever a frame is due.
+  class Waiting final : public Sleeper {
+   public:
+    explicit Waiting(Console& con) : con_(con) {}
+    std::int64_t now() override { return con_.machine_.now_ns(); }
+    void sleep(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) override {
+      con_.sleep(deadline, wake_on_key, keys);
+    }
+    void look(KeyQueue& keys) override { con_.machine_.sleep_until(con_.machine_.now_ns(), false, keys); }
+
+   private:
+    Console& con_;
+  };
+  void sleep(std::int64_t deadline, bool wake_on_key, KeyQueue& keys);
+  // Shows the screen now; `held`: it stays on view through the next wait.
+  void present(std::int64_t now, bool held);
+
+  // The door: one wait begins (with passes `first` to `last`, 0 to 0 but in
+  // wait_passes), and the keys that have come by pass `pass` enter the queue.
+  void begin_wait(int first, int last);
   void admit_arrived(int pass);
-  // Sleeps until a key enters (wait_key's sleep).
-  void sleep_for_key();
-  // In a replay: the next recorded key is due at `pass` of this wait, and
-  // the pass of this wait at which a recorded key comes.
-  bool recorded_key_due(int pass) const;
-  int recorded_pass(const TakenKey& key) const;
-  // In a replay: sleeps until `deadline`; a real key stops the replay.
-  void replay_wait_until(std::int64_t deadline);
+  // The keys that came in a sleep of the source, at `pass`.
+  void admit_all(KeyQueue& keys, int pass);
   void admit(std::string key, int pass);
-  // The machine's keys during a replay stop it.
-  void check_machine_keys(KeyQueue& arrived);
-  // An empty queue for the keys a machine call hands over, with the room
-  // the door has left (in a replay, room for the real key that stops it);
-  // kept, so that a pass does not allocate one anew. Whoever takes it
-  // empties it before anything else takes it again.
+  // Sleeps, for something else than a key, until `deadline`.
+  void sleep_for_time(std::int64_t deadline);
+  // An empty queue for the keys a source hands over, with the room the
+  // door has left; kept, so that a pass does not allocate one anew. Whoever
+  // takes it empties it before anything else takes it again.
   KeyQueue& incoming() {
     incoming_.clear();
-    incoming_.set_room(replaying_ ? KeyQueue::kCapacity : KeyQueue::kCapacity - keys_.size());
+    incoming_.set_room(KeyQueue::kCapacity - keys_.size());
     return incoming_;
   }
   // The queue for keys that arrive while the program waits for something
   // else, with the room the door has left.
   KeyQueue& arrived_meanwhile() {
-    arrived_.set_room(replaying_ ? KeyQueue::kCapacity : KeyQueue::kCapacity - keys_.size());
+    arrived_.set_room(KeyQueue::kCapacity - keys_.size());
     return arrived_;
   }
   std::int64_t pass_deadline(std::int64_t n) const;
 
   Machine& machine_;
+  LiveKeys live_;
+  KeySource& source_;
+  Waiting waiting_{*this};
+  FramePacer pacer_;
   Screen screen_;
   KeyQueue keys_;     // keys the door has let in, oldest first (at most 15)
   KeyQueue arrived_;  // keys that arrived outside a wait of the door
@@ -253,13 +217,8 @@ class Console {
   std::int64_t draws_before_seeding_ = 0;
 
   std::uint64_t waits_ = 0;
-  // The passes of the wait in progress: 0 and 0 but in wait_passes.
-  int wait_first_pass_ = 0;
-  int wait_last_pass_ = 0;
+  DoorWait wait_;  // the wait in progress
   KeyJournal* journal_ = nullptr;
-  bool replaying_ = false;
-  std::vector<TakenKey> replayed_;
-  std::size_t next_replayed_ = 0;
 
   // The pass schedule: deadline n lies n/600 s after pass_origin_.
   std::int64_t pass_origin_ = 0;

@@ -3,8 +3,13 @@
 // more. The terminal, the window, the browser tab and the in-memory machine
 // of the tests each implement it in a folder of their own; every rule of the
 // game's platform (the screen model, the key queue, line input, the tone
-// queue, the pass schedule, the clock ticks, random numbers) lives once in
-// the Console above it.
+// queue, the pass schedule, the clock ticks, random numbers) and of showing
+// it (when to sleep, when a frame is due and what it shows, where the keys
+// come from) lives once in the Console above it.
+//
+// A machine only sleeps, shows, sounds and stores: it supplies the clock,
+// sleep_until (which hands over the keys that arrived), present, sound, the
+// seed, and reading and replacing the high-score file.
 //
 // A machine is driven from one thread, the game's. It may run threads of its
 // own (an audio callback), but it calls nothing above it.
@@ -19,6 +24,7 @@
 
 #include "console/screen.h"
 #include "console/tone_queue.h"
+#include "console/view.h"
 
 namespace vx {
 
@@ -100,26 +106,35 @@ class Machine {
   // Ctrl-Z, a terminal too small), so that nothing falls or sounds unseen.
   virtual std::int64_t now_ns() = 0;
 
-  // --- waiting, showing and keys ---
+  // --- sleeping and keys ---
 
-  // Sleep until now_ns() >= deadline (kNoDeadline: without end) or, with
-  // `wake_on_key`, until at least one key has arrived. It may return sooner
-  // (a signal, a resize, a frame to show); the caller looks at the clock and
-  // the keys and waits again. Keys that arrive are appended to `keys` in the
-  // order they were typed. While it sleeps the machine shows `screen` as it
-  // is, at most about 60 times a second and only when something changed.
-  virtual void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) = 0;
+  // Sleeps, and hands over in `keys` the keys that arrive meanwhile, in the
+  // order they were typed (those it has no room for are dropped). It returns
+  // exactly when one of these holds, and not before:
+  //  - now_ns() >= deadline (kNoDeadline: never);
+  //  - `wake_on_key` and `keys` holds a key (at once when it holds one already);
+  //  - the picture on view was lost meanwhile (picture_lost() has become
+  //    true: a window exposed or resized, a terminal resized or resumed), so
+  //    that it can be shown again.
+  // A deadline already past (deadline <= now_ns()) collects the keys that
+  // have arrived and returns at once: the Console looks for keys so, once at
+  // every wait of its door.
+  virtual void sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) = 0;
 
-  // Append the keys that have already arrived to `keys`, without waiting.
-  // The Console calls it once at the start of every wait of its door
-  // (poll_key, key_waiting, wait_key, wait_passes), so a machine may count
-  // them.
-  virtual void take_keys(KeyQueue& keys) = 0;
+  // --- showing ---
 
-  // Show `screen` exactly as it is now, at once, and keep that picture on
-  // view until the next wait has ended: a drawing erased again before the
-  // program next waits is still seen.
-  virtual void hold(const Screen& screen) = 0;
+  // Whether the machine draws the blinking of text and of the cursor itself,
+  // so that a change of the blink phase changes its picture (a window, a
+  // canvas). A terminal blinks by itself and shows the cursor where told.
+  virtual bool draws_blink() const = 0;
+
+  // Whether the picture on view has been lost since the last present: the
+  // next present draws it whole, and is due at once.
+  virtual bool picture_lost() const { return false; }
+
+  // Shows the view at once. The Console decides when: whenever what is on
+  // view would change, at most about 60 times a second.
+  virtual void present(const View& view) = 0;
 
   // --- sound ---
 
@@ -156,6 +171,40 @@ class Machine {
   // bytes, or as the new ones when the failure came after they were safely
   // kept in it.
   virtual bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) = 0;
+};
+
+// A machine that hands every call on to another one: the base of the
+// machines that change only a few of them (recording, replaying).
+class ForwardingMachine : public Machine {
+ public:
+  explicit ForwardingMachine(Machine& inner) : inner_(inner) {}
+
+  std::int64_t now_ns() override { return inner_.now_ns(); }
+  void sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) override {
+    inner_.sleep_until(deadline, wake_on_key, keys);
+  }
+  bool draws_blink() const override { return inner_.draws_blink(); }
+  bool picture_lost() const override { return inner_.picture_lost(); }
+  void present(const View& view) override { inner_.present(view); }
+  void sound(const Tone& tone) override { inner_.sound(tone); }
+  std::uint64_t seed() override { return inner_.seed(); }
+  StoredFile read_file(const std::string& name) override { return inner_.read_file(name); }
+  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override {
+    return inner_.replace_file(name, bytes, reason);
+  }
+
+ protected:
+  Machine& inner_;
+};
+
+// A real machine that takes over a device when it opens (the terminal, a
+// display) and gives it back when it is closed: by close(), its destructor,
+// or std::exit from anywhere while it is open.
+class DeviceMachine : public Machine {
+ public:
+  // Gives the device back as it was. After it nothing is shown or read any
+  // more; sleeps still pass their time.
+  virtual void close() = 0;
 };
 
 }  // namespace vx

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "console/key_source.h"
 #include "console/machine.h"
 
 namespace vx {
@@ -59,29 +59,6 @@ class Recorder : public KeyJournal {
   Sink sink_;
 };
 
-// A machine that hands every call on to another one: the base of the
-// machines that change only a few of them.
-class ForwardingMachine : public Machine {
- public:
-  explicit ForwardingMachine(Machine& inner) : inner_(inner) {}
-
-  std::int64_t now_ns() override { return inner_.now_ns(); }
-  void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) override {
-    inner_.wait(deadline, wake_on_key, screen, keys);
-  }
-  void take_keys(KeyQueue& keys) override { inner_.take_keys(keys); }
-  void hold(const Screen& screen) override { inner_.hold(screen); }
-  void sound(const Tone& tone) override { inner_.sound(tone); }
-  std::uint64_t seed() override { return inner_.seed(); }
-  StoredFile read_file(const std::string& name) override { return inner_.read_file(name); }
-  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override {
-    return inner_.replace_file(name, bytes, reason);
-  }
-
- protected:
-  Machine& inner_;
-};
-
 // A machine that records what the session takes from the one below it: the
 // seed and each file's first reading. Keys reach the Recorder as the
 // Console's journal.
@@ -98,19 +75,43 @@ class RecordingMachine : public ForwardingMachine {
 };
 
 // A machine that shows a recorded session on the one below it: its screen,
-// sound and clock, but the recorded seed, and the recorded files kept in
-// memory, so that a replay never writes the real high-score file.
-class ReplayMachine : public ForwardingMachine {
+// sound and clock, but the recorded seed, the recorded files kept in memory
+// (so that a replay never writes the real high-score file), and the
+// recorded keys, as the Console's key source. Each key comes at the first
+// wait at or after its own, within that wait's passes, and no sooner than
+// the time it first came; a real key stops the replay (ReplayStopped).
+// Once every recorded key has been taken the replay rests on its last
+// screen until a real key comes.
+class ReplayMachine : public ForwardingMachine, public KeySource {
  public:
-  ReplayMachine(Machine& inner, const Recording& recording);
+  ReplayMachine(Machine& inner, Recording recording);
 
   std::uint64_t seed() override { return seed_; }
   StoredFile read_file(const std::string& name) override;
   bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
 
+  void take(const DoorWait& wait, int pass, Sleeper& sleeper, KeyQueue& keys) override;
+  int sleep(const DoorWait& wait, std::int64_t deadline, bool wake_on_key, Sleeper& sleeper,
+            KeyQueue& keys) override;
+
+  // Every recorded key has been handed to the door.
+  bool spent() const { return next_ == keys_.size(); }
+
  private:
+  // Whether the next recorded key has come by pass `pass` of `wait`, and the
+  // pass of `wait` at which a recorded key comes.
+  bool due(const DoorWait& wait, int pass) const;
+  int pass_of(const DoorWait& wait, const TakenKey& key) const;
+  // Sleeps until `deadline` (or, with `wake_on_key`, until a real key
+  // comes); a real key stops the replay.
+  void sleep_watching(std::int64_t deadline, Sleeper& sleeper, bool wake_on_key = true);
+  void stop_on_real_keys();
+
   std::uint64_t seed_;
   std::map<std::string, StoredFile> files_;
+  std::vector<TakenKey> keys_;
+  std::size_t next_ = 0;
+  KeyQueue real_;  // keys the viewer typed
 };
 
 }  // namespace vx

@@ -9,6 +9,7 @@
 #include "console/keys.h"
 #include "game/shape_table.h"
 #include "probe_console.h"
+#include "console_probe.h"
 
 namespace vx {
 namespace {
@@ -121,12 +122,12 @@ TEST(GameLoop, LostGameEndsAfterTheFallStep) {
       for (int col = kFirstColumn; col <= kLastColumn; ++col) p.game.board.at(col, row) = col == gap ? 0 : 1;
       p.game.row_fill(row) = 9;
     }
-    passes_at_fill = con.passes_run();
+    passes_at_fill = ConsoleProbe::passes_run(con);
   };
   play_game(p.game);
   EXPECT_EQ(p.game.state.game_over, 1);
   EXPECT_EQ(passes_at_fill, 0) << "filled at the first look for keys of the interval";
-  EXPECT_EQ(p.con.passes_run(), 600) << "the piece did not get its whole interval";
+  EXPECT_EQ(ConsoleProbe::passes_run(p.con), 600) << "the piece did not get its whole interval";
   EXPECT_EQ(p.game.state.piece_row, 1);
   expect_piece_drawn(p);
 }

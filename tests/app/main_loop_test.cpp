@@ -12,6 +12,7 @@
 #include "console/keys.h"
 #include "game/shape_table.h"
 #include "probe_console.h"
+#include "console_probe.h"
 
 namespace vx {
 namespace {
@@ -232,9 +233,9 @@ TEST(StartUp, CreatesTheMissingFileAndLeavesTheInstructionsKeyPending) {
   start_up(r.game);
   EXPECT_TRUE(fs::exists(r.dir / "HIGHSCOR"));
   for (int rank = 1; rank <= 10; ++rank) EXPECT_EQ(r.game.high_scores.rank(rank), (HighScoreEntry{0, "_______"}));
-  EXPECT_EQ(r.con.seedings(), 1) << "the generator is seeded once per run";
-  EXPECT_EQ(r.con.draws_before_seeding(), 0) << "a random number was drawn before seeding";
-  EXPECT_GT(r.con.random_draws(), 0);  // the title and instructions draw colours
+  EXPECT_EQ(ConsoleProbe::seedings(r.con), 1) << "the generator is seeded once per run";
+  EXPECT_EQ(ConsoleProbe::draws_before_seeding(r.con), 0) << "a random number was drawn before seeding";
+  EXPECT_GT(ConsoleProbe::random_draws(r.con), 0);  // the title and instructions draw colours
   EXPECT_EQ(r.game.cell_glyph, "\xB1\xB1");
   EXPECT_EQ(r.game.shapes.width(3, 1), 1);  // the long piece upright
   EXPECT_TRUE(r.con.shows("Press any Key to Continue"));

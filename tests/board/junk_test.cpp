@@ -5,6 +5,7 @@
 #include <string>
 
 #include "well_fixture.h"
+#include "console_probe.h"
 
 namespace vx {
 namespace {
@@ -32,7 +33,7 @@ TEST(JunkRow, PushesTheStackUpAndDrawsTheNewRowFromColumn35On) {
 
   lay_junk_row(w.game);
 
-  EXPECT_EQ(w.con.random_draws(), 10);
+  EXPECT_EQ(ConsoleProbe::random_draws(w.con), 10);
   EXPECT_EQ(w.row(2), "7.........");
   EXPECT_EQ(w.row(3), ".7........");
   EXPECT_EQ(w.row(4), "...6......");
@@ -64,7 +65,7 @@ TEST(JunkRow, AFullRowIsDrawnAgainSilentlyAndCountsOnlyTheFinalCells) {
   draws.insert(draws.end(), kPattern.begin(), kPattern.end());
   w.con.script_random(draws);
   lay_junk_row(w.game);
-  EXPECT_EQ(w.con.random_draws(), 20);
+  EXPECT_EQ(ConsoleProbe::random_draws(w.con), 20);
   EXPECT_EQ(w.row(20), "1.1..11..1");
   EXPECT_EQ(w.game.row_fill(20), 5);
   EXPECT_EQ(w.game.row_fill(21), 0);

@@ -8,6 +8,7 @@
 
 #include "console/clock.h"
 #include "test_console.h"
+#include "console_probe.h"
 
 namespace vx {
 namespace {
@@ -27,7 +28,7 @@ TEST(PassSchedule, OneWaitCoversManyPassesAndKeepsTheSchedule) {
   EXPECT_EQ(con.wait_passes(600), 600);
   EXPECT_EQ(con.now(), kNanosPerSecond);
   EXPECT_EQ(con.polls(), 1) << "the passes without a key shared one wait";
-  EXPECT_EQ(con.passes_run(), 600);
+  EXPECT_EQ(ConsoleProbe::passes_run(con), 600);
 
   // A key in the middle of the wait ends it when it comes, counted in the
   // pass during which it came: tick 19 starts in pass 627 of the schedule.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "test_console.h"
+#include "console_probe.h"
 
 namespace vx {
 namespace {
@@ -46,7 +47,7 @@ TEST(Random, TestConsoleSeedsDeterministically) {
   EXPECT_NE(first, draws(c));
   a.seed_random();  // seeding again starts the same sequence again
   EXPECT_EQ(draws(a), first);
-  EXPECT_EQ(a.random_draws(), 40);
+  EXPECT_EQ(ConsoleProbe::random_draws(a), 40);
 }
 
 TEST(Random, ScriptedValuesComeFirst) {

@@ -11,6 +11,7 @@
 #include "console/keys.h"
 #include "game/game.h"
 #include "test_console.h"
+#include "console_probe.h"
 
 namespace vx {
 namespace {
@@ -134,11 +135,10 @@ TEST(Recording, AReplayEndsOnTheSameScreenAndScoreAndWritesNothing) {
   TestMachine shown(1);  // another seed and no keys: everything comes from the recording
   shown.real_files = false;
   ReplayMachine machine(shown, recording);
-  Console con(machine);
-  con.replay(recording.keys);
+  Console con(machine, &machine);
   Game game(con);
   run_program(game);
-  EXPECT_TRUE(con.replay_done());
+  EXPECT_TRUE(machine.spent() && ConsoleProbe::pending_keys(con) == 0);
   const Ending replayed = ending(con, game);
   EXPECT_EQ(replayed.rows, original.rows);
   EXPECT_EQ(replayed.score, original.score);
@@ -207,11 +207,10 @@ TEST(Recording, ASessionCutShortAfterABurstReplaysEveryKeyOfIt) {
   TestMachine shown(1);
   shown.real_files = false;
   ReplayMachine machine(shown, recording);
-  Console con(machine);
-  con.replay(recording.keys);
+  Console con(machine, &machine);
   Game game(con);
   EXPECT_THROW(run_program(game), TestMachine::Stalled) << "it rests on the last screen";
-  EXPECT_TRUE(con.replay_done());
+  EXPECT_TRUE(machine.spent() && ConsoleProbe::pending_keys(con) == 0);
   EXPECT_EQ(game.state.piece_orient, orient_at_kill) << "every turn of the burst was made";
   EXPECT_EQ(game.state.piece_col, column_at_kill);
 }
@@ -224,8 +223,7 @@ TEST(Recording, AKeyDuringAReplayStopsIt) {
   shown.real_files = false;
   shown.at_tick(30, "x");  // the viewer presses a key during the title
   ReplayMachine machine(shown, recording);
-  Console con(machine);
-  con.replay({});
+  Console con(machine, &machine);
   Game game(con);
   EXPECT_THROW(run_program(game), ReplayStopped);
   EXPECT_EQ(shown.replacements(), 0);

@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  std::unique_ptr<vx::TerminalMachine> machine = vx::TerminalMachine::open(error);
+  std::unique_ptr<vx::DeviceMachine> machine = vx::open_terminal_machine(error);
   if (!machine) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;

@@ -53,7 +53,7 @@ void write_ppm(const std::vector<std::uint8_t>& rgba, int row, int col, int rows
 
 // The whole frame, with blinking text in its shown phase.
 void write_screen(const vx::Screen& screen, const std::string& path) {
-  const auto rgba = vx::render::render_frame(screen, vx::render::cursor_of(screen), {true, true});
+  const auto rgba = vx::render::render_frame(screen, vx::cursor_of(screen), {true, true});
   if (!ends_with(path, ".rgba")) return write_ppm(rgba, 1, 1, vx::Screen::kRows, vx::Screen::kCols, path);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr || std::fwrite(rgba.data(), 1, rgba.size(), f) != rgba.size() || std::fclose(f) != 0)
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
       screen.set_color(std::atoi(args[3].c_str()), std::atoi(args[4].c_str()));
       screen.locate(row, col);
       screen.print_text(args[5], false);
-      const vx::render::Cursor none{false, 1, 1};
+      const vx::Cursor none{false, 1, 1};
       write_ppm(vx::render::render_frame(screen, none, {true, true}), 1, 1, vx::Screen::kRows, vx::Screen::kCols,
                 args[6]);
     } else {

@@ -8,6 +8,7 @@
 #include "../board/well_fixture.h"
 #include "console/keys.h"
 #include "pieces/piece_drawing.h"
+#include "console_probe.h"
 
 namespace vx {
 namespace {
@@ -55,7 +56,7 @@ TEST(ControlLoop, EachKeyIsChargedItsPassesAndMovesThePiece) {
     for (const auto& k : c.keys) w.con.press(k);
     control_loop(w.game);
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(w.con.passes_run(), c.passes);
+    EXPECT_EQ(ConsoleProbe::passes_run(w.con), c.passes);
     // Virtual time: every pass but those that found a key waiting lasts 1/600 s.
     const std::int64_t elapsed = w.con.now() / Console::kPassNanos;
     EXPECT_LE(elapsed, c.passes);
@@ -89,7 +90,7 @@ TEST(ControlLoop, MovesAgainstTheWallsAreChargedButMakeNoMove) {
     w.con.press(c.key);
     control_loop(w.game);
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(w.con.passes_run(), c.passes);
+    EXPECT_EQ(ConsoleProbe::passes_run(w.con), c.passes);
     EXPECT_EQ(w.game.state.piece_col, c.col);
   }
 }
@@ -101,7 +102,7 @@ TEST(ControlLoop, NoPassAtAllWhenFallPollsIsZeroOrLess) {
     w.game.state.fall_polls = static_cast<std::int16_t>(polls);
     w.con.press(keys::kLeft);
     control_loop(w.game);
-    EXPECT_EQ(w.con.passes_run(), 0);
+    EXPECT_EQ(ConsoleProbe::passes_run(w.con), 0);
     EXPECT_EQ(w.con.now(), 0);
     EXPECT_TRUE(w.con.key_waiting()) << "the key was not read";
     EXPECT_EQ(w.game.state.piece_col, 38);
@@ -116,7 +117,7 @@ TEST(ControlLoop, EveryPassClearsTheDropRequestAndAnEmptyPollReadsAsA) {
   control_loop(w.game);
   EXPECT_EQ(w.game.state.drop_requested, 0);
   EXPECT_EQ(w.game.key_text, "A");
-  EXPECT_EQ(w.con.passes_run(), 10);
+  EXPECT_EQ(ConsoleProbe::passes_run(w.con), 10);
 }
 
 TEST(ControlLoop, RotationIsPushedOffTheRightWallAndRefusedWhenBlocked) {
@@ -146,7 +147,7 @@ TEST(ControlLoop, RotationIsPushedOffTheRightWallAndRefusedWhenBlocked) {
     EXPECT_EQ(w.game.state.piece_orient, c.new_orient);
     EXPECT_EQ(w.game.state.piece_col, c.new_col);
     EXPECT_EQ(w.game.state.game_over, c.game_over);
-    EXPECT_EQ(w.con.passes_run(), 585) << "a refusal does not end the interval";
+    EXPECT_EQ(ConsoleProbe::passes_run(w.con), 585) << "a refusal does not end the interval";
     if (c.new_orient == c.orient) {
       EXPECT_EQ(w.con.dump(), before);
     }
@@ -161,7 +162,7 @@ TEST(ControlLoop, APieceBlockedAtEntryStillGetsItsWholeIntervalAndCanMove) {
   w.game.state.fall_polls = 600;
   w.con.at_tick(5, keys::kLeft);
   control_loop(w.game);
-  EXPECT_EQ(w.con.passes_run(), 585);
+  EXPECT_EQ(ConsoleProbe::passes_run(w.con), 585);
   EXPECT_EQ(w.game.state.piece_col, 35);
   EXPECT_EQ(shown_columns(w, 2), ".##.......");
 }
@@ -178,7 +179,7 @@ TEST(ControlLoop, APieceAlreadyLandedAtEntryEndsTheIntervalAtItsFirstMove) {
     w.game.state.fall_polls = 600;
     w.con.press(c.key);
     control_loop(w.game);
-    EXPECT_EQ(w.con.passes_run(), c.passes);
+    EXPECT_EQ(ConsoleProbe::passes_run(w.con), c.passes);
     EXPECT_EQ(w.game.state.piece_col, 38);
     EXPECT_EQ(w.game.state.piece_orient, 1);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../board/well_fixture.h"
+#include "console_probe.h"
 
 namespace vx {
 namespace {
@@ -52,7 +53,7 @@ TEST(ChooseNextPiece, DrawsCandidatesMirrorOrientationColumnAndColourInThatOrder
     w.con.script_random(c.draws);
     choose_next_piece(w.game);
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(w.con.random_draws(), static_cast<std::int64_t>(c.draws.size()));
+    EXPECT_EQ(ConsoleProbe::random_draws(w.con), static_cast<std::int64_t>(c.draws.size()));
     EXPECT_EQ(w.game.state.piece_kind, c.kind);
     EXPECT_EQ(w.game.state.piece_orient, c.orient);
     EXPECT_EQ(w.game.state.piece_col, c.col);
@@ -102,7 +103,7 @@ TEST(ChooseNextPiece, TheHistoryCarriesOverIntoTheNextGame) {
   for (int k : {last[0], last[1], last[2]}) draws.push_back((k - 1) / 5.0 + 0.01);
   w.con.script_random(draws);
   choose_next_piece(w.game);
-  EXPECT_GT(w.con.random_draws(), 5 + 3) << "the three recent base kinds were all rejected";
+  EXPECT_GT(ConsoleProbe::random_draws(w.con), 5 + 3) << "the three recent base kinds were all rejected";
   const int base = base_kind(w.game.state.piece_kind);
   EXPECT_NE(base, last[0]);
   EXPECT_NE(base, last[1]);

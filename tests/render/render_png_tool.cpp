@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   const Screen screen = sample_screen();
-  const vx::render::Cursor cursor{true, 24, 18};
+  const vx::Cursor cursor{true, 24, 18};
   using vx::render::kFrameHeight;
   using vx::render::kFrameWidth;
   bool ok = save(folder, "sample", vx::render::render_frame(screen, cursor, {true, true}),

@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "replay_files.h"
 #include "scores/high_score_format.h"
+#include "console_probe.h"
 
 namespace vx {
 namespace {
@@ -47,8 +48,7 @@ Replayed replay(const Recording& recording) {
   PollingMachine shown(1);  // another seed and no keys: all comes from the recording
   shown.real_files = false;
   ReplayMachine machine(shown, recording);
-  Console con(machine);
-  con.replay(recording.keys);
+  Console con(machine, &machine);
   Game game(con);
   Replayed out;
   shown.on_poll = [&] {
@@ -63,7 +63,7 @@ Replayed replay(const Recording& recording) {
     out.cut_short = true;
   }
   out.ending = expectation_of(con.screen(), game.state.score, game.state.level);
-  out.done = con.replay_done();
+  out.done = machine.spent() && ConsoleProbe::pending_keys(con) == 0;
   out.start_level = game.settings.level;
   out.junk_setting = game.settings.junk_rows;
   out.table = game.high_scores;

@@ -10,6 +10,7 @@
 #include "console/keys.h"
 #include "screens/options.h"
 #include "test_console.h"
+#include "console_probe.h"
 
 namespace vx {
 namespace {
@@ -68,12 +69,12 @@ Game& show(TestConsole& con, Game& game, const std::string& key) {
 TEST(InstructionsScreen, PageMatchesCellByCell) {
   TestConsole con;
   // Leftovers of the title outside the frame stay; those inside are covered.
-  con.mutable_screen().locate(12, 3);
-  con.mutable_screen().print_text("\xB1\xB1", false);
-  con.mutable_screen().locate(19, 44);
-  con.mutable_screen().print_text("\xB1\xB1", false);
-  con.mutable_screen().locate(24, 1);
-  con.mutable_screen().print_text("left over", false);
+  ConsoleProbe::screen(con).locate(12, 3);
+  ConsoleProbe::screen(con).print_text("\xB1\xB1", false);
+  ConsoleProbe::screen(con).locate(19, 44);
+  ConsoleProbe::screen(con).print_text("\xB1\xB1", false);
+  ConsoleProbe::screen(con).locate(24, 1);
+  ConsoleProbe::screen(con).print_text("left over", false);
   Game game(con);
   show(con, game, keys::kEnter);
 
@@ -101,7 +102,7 @@ TEST(InstructionsScreen, PageMatchesCellByCell) {
   EXPECT_EQ(con.text_at(12, 3, 2), "\xB1\xB1");
   EXPECT_EQ(con.text_at(24, 1, 9), "left over");
   EXPECT_EQ(con.cell(19, 44).ch, ' ');
-  EXPECT_EQ(con.random_draws(), 8);
+  EXPECT_EQ(ConsoleProbe::random_draws(con), 8);
 }
 
 TEST(InstructionsScreen, LongestLineEndsInsideTheFrame) {

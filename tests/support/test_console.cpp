@@ -5,6 +5,7 @@
 #include "console/clock.h"
 #include "console/cp437.h"
 #include "console/posix/posix_files.h"
+#include "console_probe.h"
 
 namespace vx {
 
@@ -82,7 +83,15 @@ void TestMachine::deliver(KeyQueue& keys) {
   }
 }
 
-void TestMachine::take_keys(KeyQueue& keys) {
+void TestMachine::sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) {
+  if (deadline <= now_) {
+    look(keys);
+  } else {
+    sleep(deadline, wake_on_key, keys);
+  }
+}
+
+void TestMachine::look(KeyQueue& keys) {
   ++polls_;
   if (looked_at_ != now_) {
     looked_at_ = now_;
@@ -100,8 +109,7 @@ void TestMachine::advance_to(std::int64_t t) {
   if (now_ > limit_ns_) throw TimeLimit("virtual time limit reached at tick " + std::to_string(tick()));
 }
 
-void TestMachine::wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) {
-  watched_ = &screen;
+void TestMachine::sleep(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) {
   pump();
   if (!wake_on_key) {
     // Keys that come meanwhile wait for the program to look.
@@ -148,10 +156,12 @@ void TestMachine::sound(const Tone& tone) {
   recorded_.push_back({tone.freq_hz, tone.ticks, tick_at(tone.start_ns), tick_at(now_)});
 }
 
-void TestMachine::hold(const Screen& screen) {
-  watched_ = &screen;
+void TestMachine::present(const View& view) {
+  watched_ = &view.screen;
+  ++presents_;
+  if (!view.held) return;
   ++held_frames_;
-  if (on_hold_frame) on_hold_frame(screen);
+  if (on_hold_frame) on_hold_frame(view.screen);
 }
 
 StoredFile TestMachine::read_file(const std::string& name) {
@@ -216,8 +226,12 @@ std::string TestMachine::screen_dump() const {
 }
 
 TestConsole::TestConsole(std::uint64_t seed) : TestMachine(seed), Console(static_cast<Machine&>(*this)) {
-  random().seed_with(seed);
+  ConsoleProbe::random(*this).seed_with(seed);
   watched_ = &screen();
+}
+
+void TestConsole::script_random(std::vector<double> values) {
+  ConsoleProbe::random(*this).script(std::move(values));
 }
 
 std::string TestConsole::text_at(int row, int col, int length) const {

@@ -104,11 +104,14 @@ class TestMachine : public Machine {
   // Times a file was replaced (successfully) since the start.
   int replacements() const { return replacements_; }
 
+  // Frames presented so far, held ones included.
+  std::int64_t presents() const { return presents_; }
+
   // --- Machine ---
   std::int64_t now_ns() override { return now_; }
-  void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) override;
-  void take_keys(KeyQueue& keys) override;
-  void hold(const Screen& screen) override;
+  void sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) override;
+  bool draws_blink() const override { return false; }
+  void present(const View& view) override;
   void sound(const Tone& tone) override;
   std::uint64_t seed() override { return seed_; }
   StoredFile read_file(const std::string& name) override;
@@ -124,7 +127,8 @@ class TestMachine : public Machine {
   // While one is set, virtual time goes a pass at a time in those waits.
   virtual bool has_probe() const { return false; }
   virtual void probe() {}
-  // The screen that when_shown looks at (the Console's).
+  // The screen that when_shown looks at (the Console's, from its first
+  // present on).
   const Screen* watched_ = nullptr;
   // A dump of the watched screen, for Stalled.
   std::string screen_dump() const;
@@ -142,6 +146,9 @@ class TestMachine : public Machine {
   void advance_to(std::int64_t t);
   void pump();
   void deliver(KeyQueue& keys);
+  // A look for keys without waiting, and a sleep.
+  void look(KeyQueue& keys);
+  void sleep(std::int64_t deadline, bool wake_on_key, KeyQueue& keys);
   void probe_once();
   bool screen_shows(std::string_view text) const;
 
@@ -159,6 +166,7 @@ class TestMachine : public Machine {
   std::vector<RecordedTone> recorded_;
   bool record_tones_ = true;
   std::int64_t held_frames_ = 0;
+  std::int64_t presents_ = 0;
   long polls_ = 0;
   long looks_now_ = 0;  // looks for keys since virtual time last moved
   std::int64_t looked_at_ = -1;
@@ -188,7 +196,7 @@ class TestConsole : public TestMachine, public Console {
   std::function<void(TestConsole&)> autopilot;
 
   // Random numbers: these values come first, then the seeded generator.
-  void script_random(std::vector<double> values) { random().script(std::move(values)); }
+  void script_random(std::vector<double> values);
 
   // One pass of the control loop, as the game's loop runs it when a key
   // may come at any pass.

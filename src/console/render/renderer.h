@@ -1,7 +1,8 @@
 #pragma once
 // The text screen as VGA text mode shows it: 80x25 cells of 9x16 pixels,
-// the 16-colour palette, blinking text and the blinking underline cursor,
-// drawn into RGBA bytes. Pure: no I/O, no clock; the caller gives the time.
+// the 16-colour palette, blinking text and the blinking underline cursor
+// (console/view.h: their phases), drawn into RGBA bytes. Pure: no I/O, no
+// clock; the caller gives the blink phase.
 
 #include <array>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "console/view.h"
 
 namespace vx::render {
 
@@ -27,46 +29,6 @@ inline constexpr std::array<std::uint32_t, 16> kPalette = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-// Where the cursor is, counted from 1. A position off the screen draws nothing.
-// It is drawn in `colour` (0..15), or in its cell's foreground colour when
-// that is -1.
-struct Cursor {
-  bool visible = false;
-  int row = 1;
-  int col = 1;
-  int colour = -1;
-};
-
-// The cursor of the screen model: shown while a line is typed, where the next
-// typed character goes, in the colour it will be typed in (so that it shows
-// even over a cell whose own colours hide it).
-Cursor cursor_of(const Screen& screen);
-
-// Text mode counts 70 frames a second. Text in a blinking colour (fg 16..31)
-// shows for 16 frames and hides for 16; the cursor shows for 8 and hides
-// for 8. Both start shown at time 0.
-inline constexpr std::int64_t kFramesPerSecond = 70;
-inline constexpr std::int64_t kTextBlinkFrames = 16;
-inline constexpr std::int64_t kCursorBlinkFrames = 8;
-
-struct BlinkPhase {
-  bool text_on = true;
-  bool cursor_on = true;
-  friend bool operator==(const BlinkPhase&, const BlinkPhase&) = default;
-};
-
-// The phase at a time in nanoseconds (any clock, negative times too).
-BlinkPhase blink_phase_at(std::int64_t ns);
-
-// The first time after `ns` at which the phase differs from the one at `ns`;
-// a window that only redraws on changes sleeps until then at most.
-std::int64_t next_blink_flip_ns(std::int64_t ns);
-
-// Whether the picture of this screen depends on the blink phase at all: some
-// cell has a blinking colour or the cursor is shown. When not, a window can
-// ignore the phase flips.
-bool uses_blink(const Screen& screen, const Cursor& cursor);
-
 // Draws the whole frame into `rgba`, which must hold exactly kFrameBytes
 // (std::invalid_argument otherwise).
 //
@@ -82,5 +44,10 @@ void render_frame(const Screen& screen, const Cursor& cursor, BlinkPhase phase,
 
 std::vector<std::uint8_t> render_frame(const Screen& screen, const Cursor& cursor,
                                        BlinkPhase phase);
+
+// The picture of a view: its screen, cursor and blink phase.
+inline void render_frame(const View& view, std::span<std::uint8_t> rgba) {
+  render_frame(view.screen, view.cursor, view.phase, rgba);
+}
 
 }  // namespace vx::render

@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include "console/clock.h"
+#include "console/pending_tones.h"
 #include "console/square_synth.h"
 
 namespace vx {
@@ -54,9 +55,6 @@ class QuietStderr {
 // How long close() waits for an open still under way.
 constexpr std::chrono::milliseconds kOpenWait{300};
 
-// Enough for the tones of a slow open; more are not kept.
-constexpr std::size_t kMaxPending = 1024;
-
 std::int64_t steady_ns() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -83,20 +81,12 @@ void fill_closed_standard_streams() {
 }
 
 struct SdlAudio::Output {
-  // A tone queued before the device was ready, and when it ends.
-  struct Pending {
-    double freq_hz;
-    std::int64_t ticks;
-    std::int64_t end_ns;
-  };
-
   std::mutex mutex;  // guards everything below
   std::condition_variable opened;
   bool opening = false;    // the opening thread has not finished
   bool abandoned = false;  // close() gave up waiting for it
   int saved_stderr = -1;   // standard error while the opening keeps it quiet
-  std::vector<Pending> pending;
-  std::int64_t pending_end_ns = 0;
+  PendingTones pending;  // on the steady clock, until the device is ready
   bool failed = false;
   bool subsystem = false;
   std::uint32_t device = 0;
@@ -182,11 +172,7 @@ void SdlAudio::Output::open_device() {
     return;
   }
   synth = std::make_unique<SquareSynth>(have.freq);
-  const std::int64_t now = steady_ns();
-  for (const Pending& tone : pending) {
-    if (tone.end_ns > now) synth->queue(tone.freq_hz, tone.ticks);
-  }
-  pending.clear();
+  for (const Tone& tone : pending.take_unfinished(steady_ns())) synth->queue(tone.freq_hz, tone.ticks);
   device = opened_device;
   resume_if_due();
 }
@@ -238,22 +224,24 @@ bool SdlAudio::playing() {
   return out_->device != 0;
 }
 
-void SdlAudio::queue(double freq_hz, std::int64_t ticks) {
+void SdlAudio::queue(const Tone& tone, std::int64_t now) {
   if (out_ == nullptr) return;
   Output& out = *out_;
+  // The tone on the steady clock, which the opening thread reads too.
+  const std::int64_t steady = steady_ns();
+  Tone shifted = tone;
+  shifted.start_ns += steady - now;
+  shifted.end_ns += steady - now;
   std::lock_guard<std::mutex> lock(out.mutex);
-  out.sounding_until_ns = std::max(steady_ns(), out.sounding_until_ns) + ticks_to_ns(ticks);
+  out.sounding_until_ns = std::max(out.sounding_until_ns, shifted.end_ns);
   if (out.device == 0) {
-    // Not open yet: note the tone on the same back-to-back schedule as the
-    // console's queue, to be played if it is not over by then.
-    if (out.failed || out.pending.size() >= kMaxPending) return;
-    const std::int64_t start = std::max(steady_ns(), out.pending_end_ns);
-    out.pending_end_ns = start + ticks_to_ns(ticks);
-    out.pending.push_back({freq_hz, ticks, out.pending_end_ns});
+    // Not open yet: kept on the console's schedule, to be played if it is
+    // not over by then.
+    if (!out.failed) out.pending.add(shifted, steady);
     return;
   }
   SDL_LockAudioDevice(out.device);
-  out.synth->queue(freq_hz, ticks);
+  out.synth->queue(tone.freq_hz, tone.ticks);
   SDL_UnlockAudioDevice(out.device);
   out.resume_if_due();
 }

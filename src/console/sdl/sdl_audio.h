@@ -7,6 +7,8 @@
 #include <memory>
 #include <thread>
 
+#include "console/tone_queue.h"
+
 namespace vx {
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
@@ -36,8 +38,10 @@ class SdlAudio {
   // itself should it ever open. Nothing sounds after it.
   void close();
 
-  // Hands a tone to the synthesiser; it follows the tones already queued.
-  void queue(double freq_hz, std::int64_t ticks);
+  // Hands a tone to the synthesiser, `now` being the time on the tone's
+  // clock (the machine's); it follows the tones already queued. Before the
+  // device is ready it is kept, to be played then if it is not over.
+  void queue(const Tone& tone, std::int64_t now);
 
   // Holds the output (and the synthesiser's place in its tones) while the
   // program is suspended.

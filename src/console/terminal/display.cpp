@@ -305,11 +305,7 @@ void TerminalDisplay::begin_whole(std::string& out) {
 
 void TerminalDisplay::present(const Screen& screen) {
   if (screen_ == nullptr) return;
-  if (!layout_.fits) {
-    if (message_pending_) draw_size_message();
-    message_pending_ = false;
-    return;
-  }
+  if (!layout_.fits) return show_size_message();
   out_.clear();
   if (!frame_.valid()) begin_whole(out_);
   const int last_line = lines_ - 1;
@@ -334,6 +330,12 @@ void TerminalDisplay::present(const Screen& screen) {
   }
   cursor_shown_ = cursor.has_value();
   if (!out_.empty()) send(out_);
+}
+
+void TerminalDisplay::show_size_message() {
+  if (screen_ == nullptr || !message_pending_) return;
+  draw_size_message();
+  message_pending_ = false;
 }
 
 void TerminalDisplay::draw_size_message() {

@@ -56,6 +56,9 @@ class TerminalDisplay {
   // and shows the cursor at the screen's cursor position while the screen
   // says so, hidden otherwise.
   void present(const Screen& screen);
+  // While the terminal is too small: the message that says what it needs,
+  // when it is not on view yet.
+  void show_size_message();
 
   // Reads the keys that have arrived into `keys`, as key strings, and drops
   // those it has no room for; with `keep` false all are read and dropped.

@@ -10,11 +10,11 @@
 #include <unistd.h>
 
 #include "console/keys.h"
+#include "console/posix/exit_close.h"
 #include "console/posix/posix_clock.h"
 #include "console/posix/posix_files.h"
 #include "console/sdl/sdl_audio.h"
 #include "console/terminal/display.h"
-#include "console/terminal/pacing.h"
 #include "console/terminal/signals.h"
 
 namespace vx {
@@ -48,11 +48,7 @@ Ready wait_io(std::int64_t timeout_ns) {
   return ready;
 }
 
-class RealTerminal;
-RealTerminal* g_open = nullptr;
-void close_at_exit();
-
-class RealTerminal final : public TerminalMachine {
+class RealTerminal final : public DeviceMachine {
  public:
   RealTerminal() = default;
   RealTerminal(const RealTerminal&) = delete;
@@ -60,7 +56,7 @@ class RealTerminal final : public TerminalMachine {
   ~RealTerminal() override { close(); }
 
   bool start(std::string& error) {
-    if (g_open != nullptr) {
+    if (posix::closed_at_exit() != nullptr) {
       error = "VIRXANEL has the terminal open already";
       return false;
     }
@@ -82,9 +78,7 @@ class RealTerminal final : public TerminalMachine {
     term::set_terminal_active(true);
     audio_.open();
     start_ns_ = monotonic_ns();
-    g_open = this;
-    static const bool registered = std::atexit(close_at_exit) == 0;
-    (void)registered;
+    posix::close_at_exit(*this);
     open_ = true;
     return true;
   }
@@ -96,14 +90,7 @@ class RealTerminal final : public TerminalMachine {
     display_.close();
     term::restore_signal_handlers();
     audio_.close();
-    if (g_open == this) g_open = nullptr;
-  }
-
-  void hold(const Screen& screen) override {
-    handle_events();
-    if (display_.fits()) display_.present(screen);
-    presented_version_ = screen.version();
-    pacer_.hold(monotonic_ns());
+    posix::forget_at_exit(*this);
   }
 
   std::int64_t now_ns() override {
@@ -111,52 +98,46 @@ class RealTerminal final : public TerminalMachine {
     return now - start_ns_ - paused_ns_;
   }
 
-  void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) override {
+  void sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) override {
     if (!open_) {
       // Closed: nothing is shown or read any more; time still passes.
       const std::int64_t now = now_ns();
-      posix::sleep_ns(deadline == kNoDeadline ? 1'000'000'000 : deadline - now);
+      if (now < deadline) posix::sleep_ns(deadline == kNoDeadline ? 1'000'000'000 : deadline - now);
       return;
     }
-    const std::size_t had = keys.size();
+    // A picture lost before the call is the Console's to show again when it
+    // may; one lost meanwhile ends the sleep.
+    const bool lost_before = display_.needs_redraw();
     for (;;) {
       handle_events();
       if (!display_.fits()) {
-        sit_out_small_terminal(screen);
+        sit_out_small_terminal();
         continue;
       }
-      const auto decision = pacer_.at(monotonic_ns(), dirty(screen));
-      if (decision.present) present(screen);
-      if (wake_on_key && keys.size() > had) break;
+      if (wake_on_key && !keys.empty()) return;
+      if (!lost_before && display_.needs_redraw()) return;
       const std::int64_t now = now_ns();
-      if (now >= deadline) break;
+      if (now >= deadline) {
+        // A look without waiting still reads what has come.
+        take_input(wait_io(0), keys);
+        return;
+      }
       std::int64_t timeout = deadline == kNoDeadline ? -1 : deadline - now;
-      const auto sooner = [&timeout](std::int64_t t) {
-        if (t >= 0 && (timeout < 0 || t < timeout)) timeout = t;
-      };
-      sooner(decision.due_in);
       // While the audio device runs, look in once the last tone is over to
       // pause it.
-      sooner(audio_.rest_if_silent());
+      if (const std::int64_t rest = audio_.rest_if_silent(); rest >= 0 && (timeout < 0 || rest < timeout))
+        timeout = rest;
       take_input(wait_io(timeout), keys);
     }
-    pacer_.wait_ended();
   }
 
-  void take_keys(KeyQueue& keys) override {
-    if (!open_) return;
-    handle_events();
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    if (poll(&fd, 1, 0) > 0) {
-      Ready ready;
-      ready.input = (fd.revents & POLLIN) != 0;
-      ready.hangup = (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-      take_input(ready, keys);
-      handle_events();
-    }
+  bool draws_blink() const override { return false; }
+  bool picture_lost() const override { return display_.needs_redraw(); }
+  void present(const View& view) override {
+    if (open_) display_.present(view.screen);
   }
 
-  void sound(const Tone& tone) override { audio_.queue(tone.freq_hz, tone.ticks); }
+  void sound(const Tone& tone) override { audio_.queue(tone, now_ns()); }
 
   std::uint64_t seed() override { return posix::clock_seed(); }
 
@@ -167,16 +148,6 @@ class RealTerminal final : public TerminalMachine {
   }
 
  private:
-  bool dirty(const Screen& screen) const {
-    return screen.version() != presented_version_ || display_.needs_redraw();
-  }
-
-  void present(const Screen& screen) {
-    display_.present(screen);
-    presented_version_ = screen.version();
-    pacer_.presented(monotonic_ns());
-  }
-
   void take_input(const Ready& ready, KeyQueue& keys) {
     if (ready.input) display_.read_keys(keys, true);
     // The terminal went away: end as if it had hung up on us.
@@ -214,11 +185,11 @@ class RealTerminal final : public TerminalMachine {
   // with time standing still, until it has grown. Keys typed blind meanwhile
   // are dropped, but Escape ends the program there as Ctrl-C does: the
   // message offers both ways out.
-  void sit_out_small_terminal(const Screen& screen) {
+  void sit_out_small_terminal() {
     pause_clock();
     KeyQueue typed;
     while (open_ && !display_.fits()) {
-      display_.present(screen);
+      display_.show_size_message();
       typed.clear();
       take_input(wait_io(-1), typed);
       while (!typed.empty())
@@ -245,21 +216,15 @@ class RealTerminal final : public TerminalMachine {
   term::TerminalDisplay display_;
   SdlAudio audio_;
   bool open_ = false;
-  term::PresentPacer pacer_;
-  std::uint64_t presented_version_ = ~std::uint64_t{0};
   std::int64_t start_ns_ = 0;
   std::int64_t paused_ns_ = 0;
   std::int64_t paused_at_ = 0;
   int pause_depth_ = 0;
 };
 
-void close_at_exit() {
-  if (g_open != nullptr) g_open->close();
-}
-
 }  // namespace
 
-std::unique_ptr<TerminalMachine> TerminalMachine::open(std::string& error) {
+std::unique_ptr<DeviceMachine> open_terminal_machine(std::string& error) {
   auto console = std::make_unique<RealTerminal>();
   if (!console->start(error)) return nullptr;
   return console;

@@ -48,12 +48,10 @@ EM_JS(int, js_storage_write, (const char* name, const unsigned char* bytes, int 
   return vxPage.storageWrite(name, bytes, count);
 });
 
-namespace vx::web {
+namespace vx {
 
 namespace {
 
-// Enough for the tones of a long wait for the audio to start; more are not kept.
-constexpr std::size_t kMaxPending = 1024;
 constexpr int kKeyBatch = 64;
 
 double to_ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
@@ -70,27 +68,21 @@ std::int64_t WebMachine::now_ns() {
   return last_now_;
 }
 
-void WebMachine::present(const Screen& screen, std::int64_t now) {
-  const render::Cursor cursor = render::cursor_of(screen);
-  render::render_frame(screen, cursor, render::blink_phase_at(now), frame_);
+void WebMachine::present(const View& view) {
+  render::render_frame(view, frame_);
   js_present(frame_.data(), static_cast<int>(frame_.size()));
   shown_text_.clear();
-  for (int row = 1; row <= Screen::kRows; ++row) shown_text_ += screen.row_text(row);
-  pacer_.drawn(now, screen.version(), render::uses_blink(screen, cursor));
+  for (int row = 1; row <= Screen::kRows; ++row) shown_text_ += view.screen.row_text(row);
 }
 
-void WebMachine::wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) {
+void WebMachine::sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) {
   for (;;) {
-    const std::int64_t now = now_ns();
-    if (pacer_.due(now, screen.version())) present(screen, now);
     take_keys(keys);
-    if (wake_on_key && !keys.empty()) break;
-    if (now >= deadline) break;
-    // Sleep to the deadline, or to the next frame that falls due sooner.
-    const std::int64_t until = std::min(deadline, pacer_.next_due(now, screen.version()));
-    js_sleep(until == kNoDeadline ? -1.0 : to_ms(until - now), wake_on_key ? 1 : 0);
+    if (wake_on_key && !keys.empty()) return;
+    const std::int64_t now = now_ns();
+    if (now >= deadline) return;
+    js_sleep(deadline == kNoDeadline ? -1.0 : to_ms(deadline - now), wake_on_key ? 1 : 0);
   }
-  pacer_.wait_ended();
 }
 
 void WebMachine::take_keys(KeyQueue& keys) {
@@ -98,16 +90,10 @@ void WebMachine::take_keys(KeyQueue& keys) {
   for (;;) {
     const int count = js_take_keys(codes, kKeyBatch);
     for (int i = 0; i < count; ++i) {
-      if (std::string key = key_for_code(codes[i]); !key.empty()) keys.push_back(std::move(key));
+      if (std::string key = web::key_for_code(codes[i]); !key.empty()) keys.push_back(std::move(key));
     }
     if (count < kKeyBatch) return;
   }
-}
-
-void WebMachine::hold(const Screen& screen) {
-  const std::int64_t now = now_ns();
-  present(screen, now);
-  pacer_.held(now, screen.version(), render::uses_blink(screen, render::cursor_of(screen)));
 }
 
 void WebMachine::sound(const Tone& tone) {
@@ -116,24 +102,15 @@ void WebMachine::sound(const Tone& tone) {
     js_audio_pump();
     return;
   }
-  // Silent until the page's audio runs: note the tone on the console's
-  // schedule, to be played if it is not over by then.
-  if (pending_.size() >= kMaxPending) {
-    const std::int64_t now = now_ns();
-    std::erase_if(pending_, [now](const Pending& p) { return p.end_ns <= now; });
-    if (pending_.size() >= kMaxPending) return;
-  }
-  pending_.push_back({tone.freq_hz, tone.ticks, tone.end_ns});
+  // Silent until the page's audio runs: kept on the console's schedule, to
+  // be played if it is not over by then.
+  pending_.add(tone, now_ns());
 }
 
 void WebMachine::start_audio(int sample_rate) {
   if (synth_) return;
   synth_ = std::make_unique<SquareSynth>(sample_rate);
-  const std::int64_t now = now_ns();
-  for (const Pending& tone : pending_) {
-    if (tone.end_ns > now) synth_->queue(tone.freq_hz, tone.ticks);
-  }
-  pending_.clear();
+  for (const Tone& tone : pending_.take_unfinished(now_ns())) synth_->queue(tone.freq_hz, tone.ticks);
 }
 
 const std::int16_t* WebMachine::render_audio(int count) {
@@ -184,4 +161,4 @@ bool WebMachine::replace_file(const std::string& name, std::string_view bytes, s
   return false;
 }
 
-}  // namespace vx::web
+}  // namespace vx

@@ -15,19 +15,19 @@
 #include <vector>
 
 #include "console/machine.h"
+#include "console/pending_tones.h"
 #include "console/square_synth.h"
-#include "console/web/frame_pacer.h"
 
-namespace vx::web {
+namespace vx {
 
 class WebMachine final : public Machine {
  public:
   WebMachine();
 
   std::int64_t now_ns() override;
-  void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) override;
-  void take_keys(KeyQueue& keys) override;
-  void hold(const Screen& screen) override;
+  void sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) override;
+  bool draws_blink() const override { return true; }
+  void present(const View& view) override;
   void sound(const Tone& tone) override;
   std::uint64_t seed() override;
   StoredFile read_file(const std::string& name) override;
@@ -46,24 +46,18 @@ class WebMachine final : public Machine {
   const std::string& shown_text() const { return shown_text_; }
 
  private:
-  // Draws `screen` into the canvas.
-  void present(const Screen& screen, std::int64_t now);
+  // Moves the keys typed on the page so far into `keys`.
+  void take_keys(KeyQueue& keys);
 
   std::vector<std::uint8_t> frame_;
   double origin_ms_;  // the page's clock when this run started
-  FramePacer pacer_;
   std::string shown_text_;
 
   // Tones queued before the page's audio ran: played if not over by then.
-  struct Pending {
-    double freq_hz;
-    std::int64_t ticks;
-    std::int64_t end_ns;
-  };
-  std::vector<Pending> pending_;
+  PendingTones pending_;
   std::unique_ptr<SquareSynth> synth_;
   std::vector<std::int16_t> samples_;
   std::int64_t last_now_ = 0;
 };
 
-}  // namespace vx::web
+}  // namespace vx

@@ -17,14 +17,14 @@ EM_JS(void, js_tell_problem, (const char* text), { vxPage.tellProblem(UTF8ToStri
 namespace {
 
 // The machine of the run in progress, for the page's audio calls.
-vx::web::WebMachine* g_machine = nullptr;
+vx::WebMachine* g_machine = nullptr;
 
 }  // namespace
 
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void vx_run() {
-  vx::web::WebMachine machine;
+  vx::WebMachine machine;
   g_machine = &machine;
   vx::Console console(machine);
   vx::Game game(console);

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include "console/posix/exit_close.h"
 #include "console/posix/posix_clock.h"
 #include "console/posix/posix_files.h"
 #include "console/render/renderer.h"
@@ -17,7 +18,6 @@
 #include "console/window/window_blit.h"
 #include "console/window/window_keys.h"
 #include "console/window/window_layout.h"
-#include "console/window/window_pacing.h"
 
 namespace vx {
 
@@ -52,12 +52,9 @@ bool set(const char* value) { return value != nullptr && *value != '\0'; }
 // The exit status of a program whose terminal hung up (128 + SIGHUP).
 constexpr int kClosedStatus = 129;
 
-class SdlWindow;
-SdlWindow* g_open = nullptr;
-void close_at_exit();
 void lose_display();
 
-class SdlWindow final : public WindowMachine {
+class SdlWindow final : public DeviceMachine {
  public:
   SdlWindow() = default;
   SdlWindow(const SdlWindow&) = delete;
@@ -65,7 +62,7 @@ class SdlWindow final : public WindowMachine {
   ~SdlWindow() override { close(); }
 
   bool start(std::string& error) {
-    if (g_open != nullptr) {
+    if (posix::closed_at_exit() != nullptr) {
       error = "VIRXANEL has its window open already";
       return false;
     }
@@ -116,15 +113,13 @@ class SdlWindow final : public WindowMachine {
 
     audio_.open();
     start_ns_ = monotonic_ns();
-    g_open = this;
-    static const bool registered = std::atexit(close_at_exit) == 0;
-    (void)registered;
+    posix::close_at_exit(*this);
     open_ = true;
     return true;
   }
 
   void close() override {
-    if (g_open == this) g_open = nullptr;
+    posix::forget_at_exit(*this);
     if (latency_log_ != nullptr) {
       std::fclose(latency_log_);
       latency_log_ = nullptr;
@@ -151,45 +146,38 @@ class SdlWindow final : public WindowMachine {
 
   std::int64_t now_ns() override { return monotonic_ns() - start_ns_; }
 
-  void wait(std::int64_t deadline, bool wake_on_key, const Screen& screen, KeyQueue& keys) override {
+  void sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) override {
     if (!open_) {
       // Closed: nothing is shown or read any more; time still passes.
-      posix::sleep_ns(deadline == kNoDeadline ? 1'000'000'000 : deadline - now_ns());
+      const std::int64_t now = now_ns();
+      if (now < deadline) posix::sleep_ns(deadline == kNoDeadline ? 1'000'000'000 : deadline - now);
       return;
     }
+    // A picture lost before the call is the Console's to show again when it
+    // may; one lost meanwhile ends the sleep.
+    const bool lost_before = redraw_;
     for (;;) {
       take_events(keys);
+      if (wake_on_key && !keys.empty()) return;
+      if (!lost_before && redraw_) return;
       const std::int64_t now = now_ns();
-      const LookNow look = look_of(screen, now);
-      const auto decision = pacer_.at(now, look.look, redraw_);
-      if (decision.present) present(screen, look, now);
-      if (wake_on_key && !keys.empty()) break;
-      if (now >= deadline) break;
+      if (now >= deadline) return;
       std::int64_t timeout = deadline == kNoDeadline ? 1'000'000'000 : deadline - now;
-      if (decision.due_in >= 0) timeout = std::min(timeout, decision.due_in);
-      if (look.blinks) timeout = std::min(timeout, render::next_blink_flip_ns(now) - now);
       // While the audio device runs, look in once the last tone is over to
       // pause it.
       if (const std::int64_t rest = audio_.rest_if_silent(); rest >= 0) timeout = std::min(timeout, rest);
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, wait_ms(timeout)) == 1) handle(event, keys);
     }
-    pacer_.wait_ended();
   }
 
-  void take_keys(KeyQueue& keys) override {
-    if (open_) take_events(keys);
+  bool draws_blink() const override { return true; }
+  bool picture_lost() const override { return redraw_; }
+  void present(const View& view) override {
+    if (open_) draw(view);
   }
 
-  void hold(const Screen& screen) override {
-    if (!open_) return;
-    const std::int64_t now = now_ns();
-    const LookNow look = look_of(screen, now);
-    draw(screen, look.phase);
-    pacer_.hold(now, look.look);
-  }
-
-  void sound(const Tone& tone) override { audio_.queue(tone.freq_hz, tone.ticks); }
+  void sound(const Tone& tone) override { audio_.queue(tone, now_ns()); }
 
   std::uint64_t seed() override { return posix::clock_seed(); }
 
@@ -199,12 +187,6 @@ class SdlWindow final : public WindowMachine {
   }
 
  private:
-  struct LookNow {
-    window::Look look;
-    render::BlinkPhase phase;
-    bool blinks = false;  // the picture changes with the blink phase
-  };
-
   // SIGPIPE ignored, where nobody else handles or ignores it already.
   void ignore_broken_pipes() {
     struct sigaction ignore{};
@@ -221,28 +203,8 @@ class SdlWindow final : public WindowMachine {
     return false;
   }
 
-  LookNow look_of(const Screen& screen, std::int64_t now) {
-    if (screen.version() != blink_checked_version_) {
-      blink_checked_version_ = screen.version();
-      text_blinks_ = window::has_blinking_cell(screen);
-    }
-    const render::Cursor cursor = render::cursor_of(screen);
-    LookNow look;
-    look.phase = render::blink_phase_at(now);
-    look.look.version = screen.version();
-    look.look.cursor_lit = cursor.visible && look.phase.cursor_on;
-    look.look.text_lit = text_blinks_ && look.phase.text_on;
-    look.blinks = cursor.visible || text_blinks_;
-    return look;
-  }
-
-  void present(const Screen& screen, const LookNow& look, std::int64_t now) {
-    draw(screen, look.phase);
-    pacer_.presented(now, look.look);
-  }
-
-  void draw(const Screen& screen, render::BlinkPhase phase) {
-    render::render_frame(screen, render::cursor_of(screen), phase, pixels_);
+  void draw(const View& view) {
+    render::render_frame(view, pixels_);
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface != nullptr) {
       // Pixels of another depth than 32 bits go through a surface of ours.
@@ -361,33 +323,27 @@ class SdlWindow final : public WindowMachine {
   SDL_Surface* staging_ = nullptr;
   std::vector<std::uint8_t> pixels_;  // the frame being drawn
   std::vector<std::uint8_t> shown_;   // the frame on view
-  window::PresentPacer pacer_;
   bool redraw_ = true;
   bool full_screen_ = false;
-  std::uint64_t blink_checked_version_ = ~std::uint64_t{0};
-  bool text_blinks_ = false;
   std::FILE* latency_log_ = nullptr;
   std::int64_t start_ns_ = 0;
   bool pipes_ignored_ = false;
   struct sigaction pipe_action_ {};  // SIGPIPE's action before ours
 };
 
-void close_at_exit() {
-  if (g_open != nullptr) g_open->close();
-}
-
 // The display went away: the window is closed at once, without it, so that
 // the sound is stopped and standard error is the program's again before the
 // end is told.
 void lose_display() {
-  if (g_open == nullptr) return;
-  g_open->display_lost();
-  g_open->close();
+  auto* window = dynamic_cast<SdlWindow*>(posix::closed_at_exit());
+  if (window == nullptr) return;
+  window->display_lost();
+  window->close();
 }
 
 }  // namespace
 
-std::unique_ptr<WindowMachine> open_window_machine(std::string& error) {
+std::unique_ptr<DeviceMachine> open_window_machine(std::string& error) {
   auto machine = std::make_unique<SdlWindow>();
   if (!machine->start(error)) return nullptr;
   return machine;

@@ -10,23 +10,16 @@
 
 namespace vx {
 
-class WindowMachine : public Machine {
- public:
-  // Closes the window and the sound output. After it nothing is shown or
-  // read any more; waits still pass their time. The destructor does it too.
-  virtual void close() = 0;
-};
-
 // Opens the window, titled "VIRXANEL", at the largest whole multiple of
 // 720x400 that fits the display, and the sound output (silent when there is
 // none). nullptr and a one-line reason in `error` when no display can be
-// opened.
+// opened. Closing closes the window and the sound output.
 //
 // Closing the window ends the program at once, as a hang-up ends it in a
 // terminal: the window and the sound are closed and the process exits with
 // status 129. With VX_WINDOW_LATENCY_LOG set to a path, the time of every
 // key event and of every frame presented is written there, one
 // "key NS" or "present NS" line each, for the benchmarks.
-std::unique_ptr<WindowMachine> open_window_machine(std::string& error);
+std::unique_ptr<DeviceMachine> open_window_machine(std::string& error);
 
 }  // namespace vx

@@ -3,6 +3,8 @@
 
 #include "console/sdl/sdl_audio.h"
 
+#include "console/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,6 +41,11 @@ void use_disk_audio(const char* delay_ms) {
   ::setenv("SDL_DISKAUDIODELAY", delay_ms, 1);
 }
 
+// A tone of `ticks` queued now, at the start of the machine's clock.
+void queue_tone(SdlAudio& audio, double freq_hz, std::int64_t ticks) {
+  audio.queue({freq_hz, ticks, 0, ticks_to_ns(ticks)}, 0);
+}
+
 // Polls `done` for up to two seconds.
 template <class Done>
 bool within_two_seconds(Done done) {
@@ -59,7 +66,7 @@ TEST(SdlAudio, TheDeviceRunsOnlyWhileAToneIsDue) {
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(audio.rendered_samples(), 0);
 
-  audio.queue(440, 2);  // about 110 ms
+  queue_tone(audio, 440, 2);  // about 110 ms
   EXPECT_TRUE(within_two_seconds([&] { return audio.rendered_samples() > 0; })) << "a tone starts the device";
   // While the tone sounds it keeps running, and is looked at again later.
   EXPECT_GT(audio.rest_if_silent(), 0);
@@ -70,7 +77,7 @@ TEST(SdlAudio, TheDeviceRunsOnlyWhileAToneIsDue) {
   EXPECT_EQ(audio.rendered_samples(), rested_at) << "the callback ran while paused";
 
   // The next tone starts it again.
-  audio.queue(880, 1);
+  queue_tone(audio, 880, 1);
   EXPECT_TRUE(within_two_seconds([&] { return audio.rendered_samples() > rested_at; }));
   audio.close();
 }
@@ -88,7 +95,7 @@ TEST(SdlAudio, CloseDoesNotWaitForADeviceThatNeverOpens) {
 
   SdlAudio audio;
   audio.open();
-  audio.queue(440, 2);
+  queue_tone(audio, 440, 2);
   std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(audio.playing());
   auto closing = std::async(std::launch::async, [&] { audio.close(); });
@@ -123,7 +130,7 @@ TEST(SdlAudioDeathTest, ExitWhileAToneSoundsLeavesTheCallbackItsData) {
         auto* audio = new SdlAudio;  // left open, as std::exit leaves a machine
         audio->open();
         if (!within_two_seconds([&] { return audio->playing(); })) std::exit(3);
-        audio->queue(440, 90);  // about five seconds
+        queue_tone(*audio, 440, 90);  // about five seconds
         if (!within_two_seconds([&] { return audio->rendered_samples() > 0; })) std::exit(4);
         g_linger_at_exit = true;
         std::exit(0);

@@ -1,0 +1,50 @@
+#include "console/frame_pacer.h"
+
+#include <algorithm>
+
+#include "console/view.h"
+
+namespace vx {
+
+Look FramePacer::look(const Screen& screen, std::int64_t now) {
+  Look look;
+  look.version = screen.version();
+  if (!draws_blink_) return look;
+  if (screen.version() != scanned_version_) {
+    scanned_version_ = screen.version();
+    text_blinks_ = has_blinking_cell(screen);
+    cursor_shown_ = screen.cursor_visible();
+  }
+  if (!text_blinks_ && !cursor_shown_) return look;
+  const BlinkPhase phase = blink_phase_at(now);
+  look.cursor_lit = cursor_shown_ && phase.cursor_on;
+  look.text_lit = text_blinks_ && phase.text_on;
+  return look;
+}
+
+FramePacer::Decision FramePacer::at(std::int64_t now, const Look& look, bool lost) const {
+  if (held_) return {};
+  Decision d;
+  const bool changed = lost || !presented_ || look != shown_;
+  if (changed) {
+    if (!presented_ || now - last_ >= kFrameNanos) return {true, kNever};
+    d.next = last_ + kFrameNanos;
+  }
+  // A blink on view changes the picture at its next flip.
+  if (draws_blink_ && (text_blinks_ || cursor_shown_) && look.version == scanned_version_)
+    d.next = std::min(d.next, next_blink_flip_ns(now));
+  return d;
+}
+
+void FramePacer::presented(std::int64_t now, const Look& look) {
+  last_ = now;
+  shown_ = look;
+  presented_ = true;
+}
+
+void FramePacer::hold(std::int64_t now, const Look& look) {
+  presented(now, look);
+  held_ = true;
+}
+
+}  // namespace vx
