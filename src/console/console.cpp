@@ -8,12 +8,12 @@
 namespace vx {
 
 Console::Console(Machine& machine, KeySource* keys)
-    : machine_(machine), source_(keys != nullptr ? *keys : live_), pacer_(machine.draws_blink()) {}
+    : machine_(machine), source_(keys != nullptr ? *keys : live_) {}
 
 // --- showing: the one loop of every wait ---
 
 void Console::present(std::int64_t now, bool held) {
-  const Look look = pacer_.look(screen_, now);
+  const Look look = pacer_.look(screen_, now, machine_.draws_blink());
   machine_.present(View{screen_, cursor_of(screen_), blink_phase_at(now), held});
   if (held) {
     pacer_.hold(now, look);
@@ -25,10 +25,10 @@ void Console::present(std::int64_t now, bool held) {
 void Console::sleep(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) {
   for (;;) {
     const std::int64_t now = machine_.now_ns();
-    FramePacer::Decision due = pacer_.at(now, pacer_.look(screen_, now), machine_.picture_lost());
+    FramePacer::Decision due = pacer_.at(now, pacer_.look(screen_, now, machine_.draws_blink()), machine_.picture_lost());
     if (due.present) {
       present(now, false);
-      due = pacer_.at(now, pacer_.look(screen_, now), false);
+      due = pacer_.at(now, pacer_.look(screen_, now, machine_.draws_blink()), false);
     }
     if (wake_on_key && !keys.empty()) break;
     if (now >= deadline) break;

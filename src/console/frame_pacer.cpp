@@ -6,16 +6,18 @@
 
 namespace vx {
 
-Look FramePacer::look(const Screen& screen, std::int64_t now) {
+Look FramePacer::look(const Screen& screen, std::int64_t now, bool draws_blink) {
   Look look;
   look.version = screen.version();
-  if (!draws_blink_) return look;
+  blinks_on_view_ = false;
+  if (!draws_blink) return look;
   if (screen.version() != scanned_version_) {
     scanned_version_ = screen.version();
     text_blinks_ = has_blinking_cell(screen);
     cursor_shown_ = screen.cursor_visible();
   }
   if (!text_blinks_ && !cursor_shown_) return look;
+  blinks_on_view_ = true;
   const BlinkPhase phase = blink_phase_at(now);
   look.cursor_lit = cursor_shown_ && phase.cursor_on;
   look.text_lit = text_blinks_ && phase.text_on;
@@ -31,8 +33,7 @@ FramePacer::Decision FramePacer::at(std::int64_t now, const Look& look, bool los
     d.next = last_ + kFrameNanos;
   }
   // A blink on view changes the picture at its next flip.
-  if (draws_blink_ && (text_blinks_ || cursor_shown_) && look.version == scanned_version_)
-    d.next = std::min(d.next, next_blink_flip_ns(now));
+  if (blinks_on_view_) d.next = std::min(d.next, next_blink_flip_ns(now));
   return d;
 }
 

@@ -30,18 +30,16 @@ class FramePacer {
   static constexpr std::int64_t kFrameNanos = 1'000'000'000 / 60;
   static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
-  // For a machine that draws the blinks itself, or one that does not.
-  explicit FramePacer(bool draws_blink) : draws_blink_(draws_blink) {}
-
-  // What `screen` shows at `now`.
-  Look look(const Screen& screen, std::int64_t now);
+  // What `screen` shows at `now` on a machine that draws the blinks itself
+  // (`draws_blink`), or one that does not.
+  Look look(const Screen& screen, std::int64_t now, bool draws_blink);
 
   struct Decision {
     bool present = false;      // present now
     std::int64_t next = kNever;  // otherwise the next moment at which one may be due
   };
-  // At `now` of a wait, the frame to show being `look`, with the machine's
-  // picture `lost` or not.
+  // At `now` of a wait, the frame to show being `look` (the last one asked
+  // for), with the machine's picture `lost` or not.
   Decision at(std::int64_t now, const Look& look, bool lost) const;
 
   void presented(std::int64_t now, const Look& look);
@@ -51,7 +49,6 @@ class FramePacer {
   void wait_ended() { held_ = false; }
 
  private:
-  bool draws_blink_;
   std::int64_t last_ = 0;
   Look shown_;
   bool presented_ = false;
@@ -60,6 +57,8 @@ class FramePacer {
   std::uint64_t scanned_version_ = ~std::uint64_t{0};
   bool text_blinks_ = false;
   bool cursor_shown_ = false;
+  // The last look asked for has a blink on view that the machine draws.
+  bool blinks_on_view_ = false;
 };
 
 }  // namespace vx

@@ -159,6 +159,7 @@ void TestMachine::sound(const Tone& tone) {
 void TestMachine::present(const View& view) {
   watched_ = &view.screen;
   ++presents_;
+  if (on_present) on_present(view);
   if (!view.held) return;
   ++held_frames_;
   if (on_hold_frame) on_hold_frame(view.screen);

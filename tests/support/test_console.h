@@ -104,13 +104,17 @@ class TestMachine : public Machine {
   // Times a file was replaced (successfully) since the start.
   int replacements() const { return replacements_; }
 
-  // Frames presented so far, held ones included.
+  // Frames presented so far, held ones included, and a look at each.
   std::int64_t presents() const { return presents_; }
+  std::function<void(const View&)> on_present;
+  // Whether it draws the blinking itself, as a window does (a terminal does
+  // not): then the Console shows it each blink.
+  bool blinks = false;
 
   // --- Machine ---
   std::int64_t now_ns() override { return now_; }
   void sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) override;
-  bool draws_blink() const override { return false; }
+  bool draws_blink() const override { return blinks; }
   void present(const View& view) override;
   void sound(const Tone& tone) override;
   std::uint64_t seed() override { return seed_; }

@@ -71,15 +71,6 @@ constexpr int kBufferSamples = 512;
 
 }  // namespace
 
-void fill_closed_standard_streams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free number is this one: the ones below are open.
-    const int null_fd = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (null_fd >= 0 && null_fd != fd) ::close(null_fd);
-  }
-}
-
 struct SdlAudio::Output {
   std::mutex mutex;  // guards everything below
   std::condition_variable opened;

@@ -11,18 +11,9 @@
 
 namespace vx {
 
-// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
-// that nothing opened later takes its number: a connection or pipe there
-// would get what is written to standard error, and SdlAudio points
-// descriptor 2 at /dev/null for a while as it opens the device. A machine
-// calls it before it opens anything.
-void fill_closed_standard_streams();
-
 class SdlAudio {
  public:
-  SdlAudio() = default;
-  SdlAudio(const SdlAudio&) = delete;
-  SdlAudio& operator=(const SdlAudio&) = delete;
+  // Closes the output if it is open.
   ~SdlAudio() { close(); }
 
   // Starts opening the default output (or the driver SDL_AUDIODRIVER names)

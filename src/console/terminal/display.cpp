@@ -108,8 +108,7 @@ bool shows_in_one_cell(char32_t ch) {
 
 }  // namespace
 
-bool TerminalDisplay::open(std::string& error) {
-  if (screen_ != nullptr) return true;
+bool TerminalDisplay::check_terminal(std::string& error) {
   if (::isatty(STDIN_FILENO) == 0) {
     error = "VIRXANEL needs a terminal: its standard input is not one";
     return false;
@@ -128,42 +127,10 @@ bool TerminalDisplay::open(std::string& error) {
     return false;
   }
 
-  std::setlocale(LC_ALL, "");
-  // Characters follow the player's locale; numbers stay plain C ones.
-  std::setlocale(LC_NUMERIC, "C");
-  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  return true;
+}
 
-  // The size comes from the terminal itself, also after a resize, not from
-  // LINES and COLUMNS that a shell may have exported long ago.
-  use_tioctl(TRUE);
-  screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) {
-    error = std::string("VIRXANEL cannot use the terminal type \"") + term +
-            "\" (TERM): it is unknown here or cannot place the cursor";
-    return false;
-  }
-  set_term(screen_);
-  if (capability("cup").empty()) {
-    close();
-    error = std::string("VIRXANEL cannot use the terminal type \"") + term +
-            "\" (TERM): it cannot place the cursor";
-    return false;
-  }
-
-  cbreak();  // Ctrl-C and Ctrl-Z stay signals
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  leaveok(stdscr, TRUE);
-  scrollok(stdscr, FALSE);
-  curs_set(0);
-  set_escdelay(25);
-
-  input_ = newpad(1, 1);
-  keypad(input_, TRUE);
-  nodelay(input_, TRUE);
-  meta(input_, TRUE);
-
+void TerminalDisplay::load_paint_strings() {
   // Curses draws nothing itself, so its colour pairs are never used; the
   // colours are only started (which may send the terminal's colour reset)
   // when the palette's are wanted.
@@ -212,6 +179,9 @@ bool TerminalDisplay::open(std::string& error) {
   // the last line would scroll the screen: that one cell stays blank.
   skip_last_cell_ = has_flag("am") && !has_flag("xenl");
 
+}
+
+void TerminalDisplay::build_glyph_table() {
   const std::string smacs = capability("smacs");
   const std::string rmacs = capability("rmacs");
   const std::string acsc = capability("acsc");
@@ -245,6 +215,51 @@ bool TerminalDisplay::open(std::string& error) {
     }
   }
 
+}
+
+bool TerminalDisplay::open(std::string& error) {
+  if (screen_ != nullptr) return true;
+  if (!check_terminal(error)) return false;
+  const char* term = std::getenv("TERM");
+
+  std::setlocale(LC_ALL, "");
+  // Characters follow the player's locale; numbers stay plain C ones.
+  std::setlocale(LC_NUMERIC, "C");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  // The size comes from the terminal itself, also after a resize, not from
+  // LINES and COLUMNS that a shell may have exported long ago.
+  use_tioctl(TRUE);
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ == nullptr) {
+    error = std::string("VIRXANEL cannot use the terminal type \"") + term +
+            "\" (TERM): it is unknown here or cannot place the cursor";
+    return false;
+  }
+  set_term(screen_);
+  if (capability("cup").empty()) {
+    close();
+    error = std::string("VIRXANEL cannot use the terminal type \"") + term +
+            "\" (TERM): it cannot place the cursor";
+    return false;
+  }
+
+  cbreak();  // Ctrl-C and Ctrl-Z stay signals
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, TRUE);
+  scrollok(stdscr, FALSE);
+  curs_set(0);
+  set_escdelay(25);
+
+  input_ = newpad(1, 1);
+  keypad(input_, TRUE);
+  nodelay(input_, TRUE);
+  meta(input_, TRUE);
+
+  load_paint_strings();
+  build_glyph_table();
   reset_bytes_ = capability("rmcup") + capability("cnorm") + capability("sgr0") +
                  capability("rmkx");
   if (reset_bytes_.empty()) reset_bytes_ = "\033[?1049l\033[?25h\033[0m";

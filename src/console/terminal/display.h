@@ -67,6 +67,13 @@ class TerminalDisplay {
   void read_keys(KeyQueue& keys, bool keep);
 
  private:
+  // The steps of open(): that standard input and output are a terminal of
+  // a known type (saving its modes); the strings that paint cells in the
+  // chosen colours; and what each CP437 code is sent as, in this locale and
+  // on this terminal.
+  bool check_terminal(std::string& error);
+  void load_paint_strings();
+  void build_glyph_table();
   // The bytes that put the terminal in a known state for a whole redraw:
   // the alternate screen, no cursor, cleared in the default colours.
   void begin_whole(std::string& out);

@@ -10,9 +10,8 @@
 #include <unistd.h>
 
 #include "console/keys.h"
-#include "console/posix/exit_close.h"
+#include "console/posix/native_machine.h"
 #include "console/posix/posix_clock.h"
-#include "console/posix/posix_files.h"
 #include "console/sdl/sdl_audio.h"
 #include "console/terminal/display.h"
 #include "console/terminal/signals.h"
@@ -48,19 +47,12 @@ Ready wait_io(std::int64_t timeout_ns) {
   return ready;
 }
 
-class RealTerminal final : public DeviceMachine {
+class RealTerminal final : public posix::NativeMachine {
  public:
-  RealTerminal() = default;
-  RealTerminal(const RealTerminal&) = delete;
-  RealTerminal& operator=(const RealTerminal&) = delete;
   ~RealTerminal() override { close(); }
 
   bool start(std::string& error) {
-    if (posix::closed_at_exit() != nullptr) {
-      error = "VIRXANEL has the terminal open already";
-      return false;
-    }
-    fill_closed_standard_streams();
+    if (!may_open("the terminal", error)) return false;
     // Ours go in before the terminal library starts: finding handlers in
     // place, it installs none of its own and never switches SIGTSTP off
     // while it updates the screen (a Ctrl-Z then would be lost).
@@ -77,36 +69,28 @@ class RealTerminal final : public DeviceMachine {
     term::set_crash_restore(STDOUT_FILENO, display_.saved_modes(), display_.reset_bytes());
     term::set_terminal_active(true);
     audio_.open();
-    start_ns_ = monotonic_ns();
-    posix::close_at_exit(*this);
-    open_ = true;
+    opened();
     return true;
   }
 
   void close() override {
-    if (!open_) return;
-    open_ = false;
+    if (!is_open()) return;
+    closed();
     term::set_terminal_active(false);
     display_.close();
     term::restore_signal_handlers();
     audio_.close();
-    posix::forget_at_exit(*this);
   }
 
   std::int64_t now_ns() override {
     const std::int64_t now = pause_depth_ > 0 ? paused_at_ : monotonic_ns();
-    return now - start_ns_ - paused_ns_;
+    return now - opened_at() - paused_ns_;
   }
 
   void sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) override {
-    if (!open_) {
-      // Closed: nothing is shown or read any more; time still passes.
-      const std::int64_t now = now_ns();
-      if (now < deadline) posix::sleep_ns(deadline == kNoDeadline ? 1'000'000'000 : deadline - now);
-      return;
-    }
-    // A picture lost before the call is the Console's to show again when it
-    // may; one lost meanwhile ends the sleep.
+    if (!is_open()) return sleep_closed(deadline);
+    // The terminal resized or resumed meanwhile ends the sleep, so that the
+    // Console draws it whole; a redraw it still owes from before does not.
     const bool lost_before = display_.needs_redraw();
     for (;;) {
       handle_events();
@@ -134,18 +118,10 @@ class RealTerminal final : public DeviceMachine {
   bool draws_blink() const override { return false; }
   bool picture_lost() const override { return display_.needs_redraw(); }
   void present(const View& view) override {
-    if (open_) display_.present(view.screen);
+    if (is_open()) display_.present(view.screen);
   }
 
   void sound(const Tone& tone) override { audio_.queue(tone, now_ns()); }
-
-  std::uint64_t seed() override { return posix::clock_seed(); }
-
-  StoredFile read_file(const std::string& name) override { return posix::read_file(name); }
-
-  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override {
-    return posix::replace_file(name, bytes, reason);
-  }
 
  private:
   void take_input(const Ready& ready, KeyQueue& keys) {
@@ -188,7 +164,7 @@ class RealTerminal final : public DeviceMachine {
   void sit_out_small_terminal() {
     pause_clock();
     KeyQueue typed;
-    while (open_ && !display_.fits()) {
+    while (is_open() && !display_.fits()) {
       display_.show_size_message();
       typed.clear();
       take_input(wait_io(-1), typed);
@@ -215,8 +191,6 @@ class RealTerminal final : public DeviceMachine {
 
   term::TerminalDisplay display_;
   SdlAudio audio_;
-  bool open_ = false;
-  std::int64_t start_ns_ = 0;
   std::int64_t paused_ns_ = 0;
   std::int64_t paused_at_ = 0;
   int pause_depth_ = 0;
@@ -225,9 +199,7 @@ class RealTerminal final : public DeviceMachine {
 }  // namespace
 
 std::unique_ptr<DeviceMachine> open_terminal_machine(std::string& error) {
-  auto console = std::make_unique<RealTerminal>();
-  if (!console->start(error)) return nullptr;
-  return console;
+  return posix::open_machine<RealTerminal>(error);
 }
 
 }  // namespace vx

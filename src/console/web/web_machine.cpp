@@ -161,4 +161,6 @@ bool WebMachine::replace_file(const std::string& name, std::string_view bytes, s
   return false;
 }
 
+std::unique_ptr<WebMachine> open_web_machine(std::string&) { return std::make_unique<WebMachine>(); }
+
 }  // namespace vx

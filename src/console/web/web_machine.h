@@ -60,4 +60,9 @@ class WebMachine final : public Machine {
   std::int64_t last_now_ = 0;
 };
 
+// Takes the page's canvas, keys, audio and storage for one run of the
+// program. A page always has them, so it never fails; `error` is for the
+// shape every machine's opening shares.
+std::unique_ptr<WebMachine> open_web_machine(std::string& error);
+
 }  // namespace vx

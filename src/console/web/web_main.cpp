@@ -2,9 +2,10 @@
 // waits unwind to the browser) each time the program is to run from the
 // title, and feeds the speaker through vx_audio_render().
 
-#include <emscripten.h>
-
+#include <memory>
 #include <string>
+
+#include <emscripten.h>
 
 #include "app/main_loop.h"
 #include "console/console.h"
@@ -24,9 +25,10 @@ vx::WebMachine* g_machine = nullptr;
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void vx_run() {
-  vx::WebMachine machine;
-  g_machine = &machine;
-  vx::Console console(machine);
+  std::string error;
+  const std::unique_ptr<vx::WebMachine> machine = vx::open_web_machine(error);
+  g_machine = machine.get();
+  vx::Console console(*machine);
   vx::Game game(console);
   vx::run_program(game);
   g_machine = nullptr;

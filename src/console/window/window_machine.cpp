@@ -10,8 +10,8 @@
 #include <SDL.h>
 
 #include "console/posix/exit_close.h"
+#include "console/posix/native_machine.h"
 #include "console/posix/posix_clock.h"
-#include "console/posix/posix_files.h"
 #include "console/render/renderer.h"
 #include "console/sdl/sdl_audio.h"
 #include "console/window/display_loss.h"
@@ -20,7 +20,6 @@
 #include "console/window/window_layout.h"
 
 namespace vx {
-
 namespace {
 
 using posix::monotonic_ns;
@@ -54,19 +53,12 @@ constexpr int kClosedStatus = 129;
 
 void lose_display();
 
-class SdlWindow final : public DeviceMachine {
+class SdlWindow final : public posix::NativeMachine {
  public:
-  SdlWindow() = default;
-  SdlWindow(const SdlWindow&) = delete;
-  SdlWindow& operator=(const SdlWindow&) = delete;
   ~SdlWindow() override { close(); }
 
   bool start(std::string& error) {
-    if (posix::closed_at_exit() != nullptr) {
-      error = "VIRXANEL has its window open already";
-      return false;
-    }
-    fill_closed_standard_streams();
+    if (!may_open("its window", error)) return false;
     // Ctrl-C and a kill end the program as they always do; SDL would turn
     // them into a request to close the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -112,19 +104,16 @@ class SdlWindow final : public DeviceMachine {
       latency_log_ = std::fopen(path, "w");
 
     audio_.open();
-    start_ns_ = monotonic_ns();
-    posix::close_at_exit(*this);
-    open_ = true;
+    opened();
     return true;
   }
 
   void close() override {
-    posix::forget_at_exit(*this);
+    closed();
     if (latency_log_ != nullptr) {
       std::fclose(latency_log_);
       latency_log_ = nullptr;
     }
-    open_ = false;
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
     staging_ = nullptr;
     // With the display gone, every call that reaches it would wait for good:
@@ -144,15 +133,10 @@ class SdlWindow final : public DeviceMachine {
   // The connection to the display broke: nothing may be sent to it any more.
   void display_lost() { display_lost_ = true; }
 
-  std::int64_t now_ns() override { return monotonic_ns() - start_ns_; }
+  std::int64_t now_ns() override { return monotonic_ns() - opened_at(); }
 
   void sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) override {
-    if (!open_) {
-      // Closed: nothing is shown or read any more; time still passes.
-      const std::int64_t now = now_ns();
-      if (now < deadline) posix::sleep_ns(deadline == kNoDeadline ? 1'000'000'000 : deadline - now);
-      return;
-    }
+    if (!is_open()) return sleep_closed(deadline);
     // A picture lost before the call is the Console's to show again when it
     // may; one lost meanwhile ends the sleep.
     const bool lost_before = redraw_;
@@ -174,17 +158,11 @@ class SdlWindow final : public DeviceMachine {
   bool draws_blink() const override { return true; }
   bool picture_lost() const override { return redraw_; }
   void present(const View& view) override {
-    if (open_) draw(view);
+    if (is_open()) draw(view);
   }
 
   void sound(const Tone& tone) override { audio_.queue(tone, now_ns()); }
 
-  std::uint64_t seed() override { return posix::clock_seed(); }
-
-  StoredFile read_file(const std::string& name) override { return posix::read_file(name); }
-  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override {
-    return posix::replace_file(name, bytes, reason);
-  }
 
  private:
   // SIGPIPE ignored, where nobody else handles or ignores it already.
@@ -316,7 +294,6 @@ class SdlWindow final : public DeviceMachine {
   }
 
   SdlAudio audio_;
-  bool open_ = false;
   bool video_ = false;
   bool display_lost_ = false;
   SDL_Window* window_ = nullptr;
@@ -326,7 +303,6 @@ class SdlWindow final : public DeviceMachine {
   bool redraw_ = true;
   bool full_screen_ = false;
   std::FILE* latency_log_ = nullptr;
-  std::int64_t start_ns_ = 0;
   bool pipes_ignored_ = false;
   struct sigaction pipe_action_ {};  // SIGPIPE's action before ours
 };
@@ -344,9 +320,7 @@ void lose_display() {
 }  // namespace
 
 std::unique_ptr<DeviceMachine> open_window_machine(std::string& error) {
-  auto machine = std::make_unique<SdlWindow>();
-  if (!machine->start(error)) return nullptr;
-  return machine;
+  return posix::open_machine<SdlWindow>(error);
 }
 
 }  // namespace vx
