@@ -76,7 +76,7 @@ start_game() {
 start_tool() {
   e2e_reset
   e2e_run "env -u NO_COLOR -u COLORTERM TERM=tmux-256color $* '$TOOL' 2>err.txt"
-  e2e_wait "press q to quit" || e2e_fail "the glyphs tool did not start with $*"
+  e2e_wait_drawn "press q to quit" || e2e_fail "the glyphs tool did not start with $*"
 }
 
 quit_tool() {

@@ -127,6 +127,22 @@ e2e_wait() {
   return 1
 }
 
+# Wait until the pane shows TEXT and then stays the same for a moment (the
+# rest of a frame that tmux has only partly drawn yet has come).
+e2e_wait_drawn() {
+  local text="$1" limit="${2:-10}" i before now
+  e2e_wait "$text" "$limit" || return 1
+  before="$(e2e_screen_colors)"
+  for ((i = 0; i < 40; i++)); do
+    sleep 0.05
+    now="$(e2e_screen_colors)"
+    [ "$now" = "$before" ] && return 0
+    before="$now"
+  done
+  echo "the screen did not settle after showing: $text" >&2
+  return 1
+}
+
 # Wait until the program in the pane has exited; echo its status.
 e2e_wait_exit() {
   local limit="${1:-10}" i

@@ -52,7 +52,7 @@ grep -q "needs a terminal" "$E2E_DIR/notty.txt" || e2e_fail "without a terminal:
 
 # --- glyphs, colours, keys, q ----------------------------------------------
 start_tool "'$TOOL' --pid tool.pid"
-e2e_wait "press q to quit" || e2e_fail "the tool did not start"
+e2e_wait_drawn "press q to quit" || e2e_fail "the tool did not start"
 screen="$(e2e_screen)"
 grep -qF "GLYPHS ▒║╗╝╚╔═↑↓→←" <<<"$screen" || e2e_fail "glyphs"
 grep -qF "ACCENTS éÄÖÜñßçåÉ" <<<"$screen" || e2e_fail "accented letters"
@@ -98,27 +98,27 @@ expect_modes_restored "q"
 
 # --- signals give the terminal back ----------------------------------------
 start_tool "'$TOOL' --pid tool.pid"
-e2e_wait "press q to quit" || e2e_fail "start for SIGTERM"
+e2e_wait_drawn "press q to quit" || e2e_fail "start for SIGTERM"
 e2e_wait_file "$E2E_DIR/tool.pid"
 kill -TERM "$(cat "$E2E_DIR/tool.pid")"
 expect_status 143 "SIGTERM"
 expect_modes_restored "SIGTERM"
 
 start_tool "'$TOOL'"
-e2e_wait "press q to quit" || e2e_fail "start for Ctrl-C"
+e2e_wait_drawn "press q to quit" || e2e_fail "start for Ctrl-C"
 e2e_keys C-c
 expect_status 130 "Ctrl-C"
 expect_modes_restored "Ctrl-C"
 
 start_tool "'$TOOL' --pid tool.pid"
-e2e_wait "press q to quit" || e2e_fail "start for SIGHUP"
+e2e_wait_drawn "press q to quit" || e2e_fail "start for SIGHUP"
 e2e_wait_file "$E2E_DIR/tool.pid"
 kill -HUP "$(cat "$E2E_DIR/tool.pid")"
 expect_status 129 "SIGHUP"
 expect_modes_restored "SIGHUP"
 
 start_tool "'$TOOL' --crash"
-e2e_wait "press q to quit" || e2e_fail "start for the crash"
+e2e_wait_drawn "press q to quit" || e2e_fail "start for the crash"
 e2e_keys x
 expect_status 139 "crash (SIGSEGV)"
 expect_modes_restored "crash"
@@ -132,14 +132,14 @@ e2e_run "PS1='sh> ' bash --norc --noprofile -i"
 e2e_wait "sh>" || e2e_fail "no interactive shell"
 e2e_keys "stty -g > job.before" Enter
 e2e_keys "'$TOOL' --pid tool.pid 2>err.txt" Enter
-e2e_wait "press q to quit" || e2e_fail "start for Ctrl-Z"
+e2e_wait_drawn "press q to quit" || e2e_fail "start for Ctrl-Z"
 e2e_wait_file "$E2E_DIR/tool.pid"
 e2e_keys C-z
 e2e_wait "Stopped" 5 || e2e_fail "Ctrl-Z did not stop the program"
 [ "$(ps -o stat= -p "$(cat "$E2E_DIR/tool.pid")" | cut -c1)" = T ] || e2e_fail "Ctrl-Z: not stopped"
 ! e2e_screen | grep -qF "press q to quit" || e2e_fail "Ctrl-Z: the game screen is still shown"
 e2e_keys "fg" Enter
-e2e_wait "press q to quit" 5 || e2e_fail "not redrawn after fg"
+e2e_wait_drawn "press q to quit" 5 || e2e_fail "not redrawn after fg"
 e2e_screen | grep -qF "GLYPHS ▒║╗╝╚╔═↑↓→←" || e2e_fail "resume did not redraw the whole screen"
 key_shows Left "KEY 0,75 (2 bytes)"
 e2e_keys q
@@ -151,7 +151,7 @@ cmp -s "$E2E_DIR/job.before" "$E2E_DIR/job.after" || e2e_fail "Ctrl-Z and fg: te
 
 # --- eight colours: bright is bold; no UTF-8: line drawing -----------------
 start_tool "TERM=xterm LC_ALL=C LANG=C '$TOOL'"
-e2e_wait "press q to quit" || e2e_fail "start with TERM=xterm LC_ALL=C"
+e2e_wait_drawn "press q to quit" || e2e_fail "start with TERM=xterm LC_ALL=C"
 row7="$(e2e_screen_colors | sed -n 7p)"
 grep -qF "${ESC}[31mF4" <<<"$row7" || e2e_fail "8 colours: red: $row7"
 grep -qF "${ESC}[1m${ESC}[31mFC" <<<"$row7" || e2e_fail "8 colours: light red is not bold red: $row7"
@@ -178,7 +178,7 @@ e2e_wait "VIRXANEL needs a terminal of at least" || e2e_fail "no size message"
 e2e_screen | tr -s '\n ' '  ' | grep -qF "VIRXANEL needs a terminal of at least 80x24 (this one is 60x20)" ||
   e2e_fail "size message text"
 e2e_tmux resize-window -t main -x 80 -y 25
-e2e_wait "press q to quit" 5 || e2e_fail "not drawn after growing to 80x25"
+e2e_wait_drawn "press q to quit" 5 || e2e_fail "not drawn after growing to 80x25"
 e2e_screen | grep -qF "GLYPHS ▒║╗╝╚╔═↑↓→←" || e2e_fail "not drawn whole after the resize"
 ! e2e_screen | grep -qF "needs a terminal" || e2e_fail "the size message stayed"
 e2e_tmux resize-window -t main -x 100 -y 31
