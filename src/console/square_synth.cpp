@@ -33,13 +33,14 @@ double bessel_i0(double x) {
   return sum;
 }
 
-// The windowed-sinc impulse at x samples from its centre.
-double impulse(double x) {
+// The windowed-sinc impulse at x samples from its centre; `i0_beta` is
+// bessel_i0(kKaiserBeta), the window's scale.
+double impulse(double x, double i0_beta) {
   const double t = x / kHalf;
   if (t <= -1.0 || t >= 1.0) return 0.0;
   const double arg = 2.0 * kCutoff * x;
   const double sinc = arg == 0.0 ? 1.0 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
-  const double window = bessel_i0(kKaiserBeta * std::sqrt(1.0 - t * t)) / bessel_i0(kKaiserBeta);
+  const double window = bessel_i0(kKaiserBeta * std::sqrt(1.0 - t * t)) / i0_beta;
   return 2.0 * kCutoff * sinc * window;
 }
 
@@ -51,11 +52,12 @@ void make_step_table(float (&table)[kStepPoints]) {
   const double dx = 1.0 / (kPhases * kSubsteps);
   std::vector<double> integral(kStepPoints, 0.0);
   double sum = 0.0;
-  double previous = impulse(-kHalf);
+  const double i0_beta = bessel_i0(kKaiserBeta);
+  double previous = impulse(-kHalf, i0_beta);
   for (std::size_t i = 1; i < kStepPoints; ++i) {
     for (int s = 1; s <= kSubsteps; ++s) {
       const double x = -kHalf + (static_cast<double>(i - 1) * kSubsteps + s) * dx;
-      const double value = impulse(x);
+      const double value = impulse(x, i0_beta);
       sum += 0.5 * (previous + value) * dx;
       previous = value;
     }

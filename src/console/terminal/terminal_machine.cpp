@@ -106,12 +106,7 @@ class RealTerminal final : public posix::NativeMachine {
         take_input(wait_io(0), keys);
         return;
       }
-      std::int64_t timeout = deadline == kNoDeadline ? -1 : deadline - now;
-      // While the audio device runs, look in once the last tone is over to
-      // pause it.
-      if (const std::int64_t rest = audio_.rest_if_silent(); rest >= 0 && (timeout < 0 || rest < timeout))
-        timeout = rest;
-      take_input(wait_io(timeout), keys);
+      take_input(wait_io(deadline == kNoDeadline ? -1 : deadline - now), keys);
     }
   }
 
