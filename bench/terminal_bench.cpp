@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -100,7 +101,13 @@ int main(int argc, char** argv) {
   // for the 10.67 ms of a 512-sample buffer would take the samples faster
   // than they play and starve the synthesizer between tones. 11 takes them
   // a little slower, so the tones come out back to back as they were queued.
-  options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audio.string()}, {"SDL_DISKAUDIODELAY", "11"}};
+  // The program notes how late the first tone of each opening of the sound
+  // output began.
+  const fs::path audio_log = dir / "audio.log";
+  options.env = {{"SDL_AUDIODRIVER", "disk"},
+                 {"SDL_DISKAUDIOFILE", audio.string()},
+                 {"SDL_DISKAUDIODELAY", "11"},
+                 {"VX_AUDIO_LOG", audio_log.string()}};
   PtySession s(options);
 
   // VX_BENCH_TRACE=FILE keeps every chunk of output, time-stamped, for a
@@ -185,6 +192,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   s.pump_for(300);
+  // The figures of a piece falling untouched are those after the last tone
+  // has died away: once the sound output has rested, no thread of SDL's is
+  // left.
+  const auto sdl_threads = [&] {
+    for (const auto& t : s.context_switches())
+      if (t.name.rfind("SDL", 0) == 0) return true;
+    return false;
+  };
+  const std::int64_t rest_wait = now_ns();
+  if (!s.wait_until([&] { return !sdl_threads(); }, 5000))
+    print_failure("Sound output at rest", "SDL's audio still runs 5 s into the game");
+  print_note("  the sound output rested, after the game began", fixed(ms(now_ns() - rest_wait) + 300, 0) + " ms");
+  s.pump_for(200);
 
   // --- 1. CPU while a level-1 piece falls, 3. bytes per fall step, 4a. fall interval ---
   s.clear_bursts();
@@ -197,8 +217,8 @@ int main(int argc, char** argv) {
   const std::vector<PtySession::ThreadSwitches> switches1 = s.context_switches();
   const double share = static_cast<double>(cpu1 - cpu0) / static_cast<double>(t1 - t0) * 100;
   const double main_share = static_cast<double>(main1 - main0) / static_cast<double>(t1 - t0) * 100;
-  print_figure("CPU share of one core, level-1 fall, no key, 10 s", fixed(share, 2) + " %", "<= 1 %", share <= 1);
-  print_note("  of which the game's own thread (the rest: sound)", fixed(main_share, 2) + " %");
+  print_figure("CPU share of one core, level-1 fall, no key, 10 s", fixed(share, 3) + " %", "<= 0.1 %", share <= 0.1);
+  print_note("  of which the game's own thread", fixed(main_share, 3) + " %");
 
   // --- wake-ups in the same span: every context switch is a sleep or a
   // preemption that the thread must be woken from again ---
@@ -222,9 +242,10 @@ int main(int argc, char** argv) {
       }
     }
     if (main_seen) {
-      const double rate = static_cast<double>(main_wakes) / span_s;
-      print_figure("Wake-ups of the game's thread, level-1 fall, no key, 10 s", fixed(rate, 1) + " a second",
+      const double rate = static_cast<double>(main_wakes + other_wakes) / span_s;
+      print_figure("Wake-ups of the whole process, level-1 fall, no key, 10 s", fixed(rate, 1) + " a second",
                    "<= 3 a second", rate <= 3);
+      print_note("  of the game's thread", fixed(static_cast<double>(main_wakes) / span_s, 1) + " a second");
       print_note("  of the other " + std::to_string(switches1.size() - 1) + " threads (" + others + ")",
                  fixed(static_cast<double>(other_wakes) / span_s, 1) + " a second");
     } else {
@@ -400,11 +421,32 @@ int main(int argc, char** argv) {
   const std::vector<std::int16_t> samples = read_samples(audio);
   const std::vector<MeasuredTone> tones = measure_tones(samples, 48000);
   const double tick_s = 1.0 / kTickHz;
+  // The first tone of each opening of the sound output is heard from the
+  // point its schedule had reached, so it is short by how late the opening
+  // was (the figure above). In the capture it comes after the silence the
+  // output keeps before it rests, which no tone within one opening follows.
+  const auto opens_output = [&](const MeasuredTone& t) {
+    // From before the lead-in of its band-limited onset.
+    auto j = static_cast<std::size_t>(std::max(0.0, t.start_s * 48000 - 40));
+    std::size_t quiet = 0;
+    while (j > 0 && std::abs(static_cast<int>(samples[j - 1])) <= 200) {
+      --j;
+      ++quiet;
+    }
+    return j == 0 || quiet >= 48000 * 3 / 2;
+  };
   // One-tick tones (the title's, the landings', the sweep's) up to 3 kHz,
   // where a period spans enough samples for exact crossings.
   std::vector<double> one_tick;
-  for (const MeasuredTone& t : tones)
-    if (t.freq_hz <= 3000 && t.length_s > 0.5 * tick_s && t.length_s < 1.5 * tick_s) one_tick.push_back(t.length_s);
+  int openings = 0;
+  for (const MeasuredTone& t : tones) {
+    if (t.freq_hz > 3000 || t.length_s <= 0.5 * tick_s || t.length_s >= 1.5 * tick_s) continue;
+    if (opens_output(t)) {
+      ++openings;
+    } else {
+      one_tick.push_back(t.length_s);
+    }
+  }
   if (!one_tick.empty()) {
     // When the last edge of one tone falls half a period of the next before
     // that tone begins, the crossings cannot tell which of the two it belongs
@@ -428,9 +470,29 @@ int main(int argc, char** argv) {
                  "54.925 ms +-1 %", worst <= 1);
     if (pairs > 0)
       print_note("  tone pairs whose shared edge is ambiguous (errors cancel)", std::to_string(pairs));
+    print_note("  tones that opened the output (short by their lateness), left out", std::to_string(openings));
   } else {
     print_failure("Tone lengths", "no tones found in " + std::to_string(samples.size()) + " samples");
   }
+  // --- 4d. the first tone after a silence: how late each opening of the
+  // sound output began it (the rest of the run kept its place) ---
+  {
+    std::ifstream log(audio_log);
+    std::vector<double> late;
+    for (std::string word; log >> word;) {
+      long long ns = 0;
+      if (word == "late_ns" && log >> ns) late.push_back(ms(ns));
+    }
+    if (!late.empty()) {
+      const double worst = *std::max_element(late.begin(), late.end());
+      print_figure("First tone of each opening of the sound output (" + std::to_string(late.size()) + "): late by",
+                   fixed(quantile(late, 0.5), 2) + " ms median, " + fixed(worst, 2) + " worst", "<= 54.9 ms",
+                   worst <= 1000.0 / kTickHz);
+    } else {
+      print_failure("First tone after a silence", "no opening of the sound output noted");
+    }
+  }
+
   std::error_code ec;
   if (std::getenv("VX_BENCH_KEEP")) std::fprintf(stderr, "kept %s\n", dir.c_str());
   else fs::remove_all(dir, ec);

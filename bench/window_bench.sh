@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Figures of the window on a private Xvfb display (no test asserts them):
-# the share of a core the program takes while a level-1 piece falls
-# untouched, and the time from SDL's key event to the frame presented after
-# it, which the program logs itself (VX_WINDOW_LATENCY_LOG).
-# The sound goes to SDL's silent driver, whose thread takes most of what the
-# program spends while the piece falls.
+# the share of a core the whole program takes and how often any of its
+# threads wakes while a level-1 piece falls untouched, once the last tone has
+# died away and the sound output (SDL's silent driver) has rested; how late
+# the first tone of each opening of the sound output began (VX_AUDIO_LOG);
+# and the time from SDL's key event to the frame presented after it, which
+# the program logs itself (VX_WINDOW_LATENCY_LOG).
 # Usage: window_bench.sh PROGRAM [SECONDS]   (BENCH_SHOT=FILE.png keeps a
 # screenshot of the falling piece)
 source "$(dirname "$0")/../tests/e2e/window_lib.sh"
@@ -18,6 +19,7 @@ row() { printf '%-62s %-30s %-18s %s\n' "$@"; }
 win_start_display 1600 1000
 LOG="$WIN_DIR/latency.log"
 export VX_WINDOW_LATENCY_LOG="$LOG"
+export VX_AUDIO_LOG="$WIN_DIR/audio.log"
 win_run "$BIN" --window
 
 presents() { grep -c '^present' "$LOG" 2>/dev/null || echo 0; }
@@ -45,23 +47,37 @@ win_type n
 win_keys Return
 sleep 0.5
 win_keys Return
-# The first piece enters and falls untouched.
+# The first piece enters and falls untouched, once the sound output has
+# rested (no thread of SDL's audio left).
 sleep 1
+sdl_audio_threads() { cat /proc/"$WIN_PID"/task/*/comm 2>/dev/null | grep -c '^SDLAudio' || true; }
+for ((i = 0; i < 50 && $(sdl_audio_threads) > 0; i++)); do sleep 0.1; done
+(($(sdl_audio_threads) == 0)) || row "Window: sound output at rest" "SDL's audio still runs" "-" "not at rest"
+sleep 0.2
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$WIN_PID/stat"; }
-hz="$(getconf CLK_TCK)"
+# Every thread's time on a processor (ns) and its context switches: each one
+# a time it slept and was woken again.
+cpu_ns() { awk '{ n += $1 } END { printf "%d", n }' /proc/"$WIN_PID"/task/*/schedstat; }
+switches() { awk '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { print n }' /proc/"$WIN_PID"/task/*/status; }
+threads() { sort /proc/"$WIN_PID"/task/*/comm | uniq -c | awk '{printf "%s%s x%s", (NR > 1 ? ", " : ""), $2, $1}'; }
 t0="$(date +%s%N)"
-c0="$(cpu_ticks)"
+c0="$(cpu_ns)"
+w0="$(switches)"
 p0="$(presents)"
 sleep "$SECONDS_IDLE"
-c1="$(cpu_ticks)"
-[ -z "${BENCH_SHOT:-}" ] || win_shot "$BENCH_SHOT"
+c1="$(cpu_ns)"
+w1="$(switches)"
 t1="$(date +%s%N)"
+[ -z "${BENCH_SHOT:-}" ] || win_shot "$BENCH_SHOT"
 p1="$(presents)"
-cpu="$(awk -v c="$((c1 - c0))" -v hz="$hz" -v ns="$((t1 - t0))" 'BEGIN {printf "%.2f", 100 * c / hz / (ns / 1e9)}')"
+cpu="$(awk -v c="$((c1 - c0))" -v ns="$((t1 - t0))" 'BEGIN {printf "%.3f", 100 * c / ns}')"
+wakes="$(awk -v w="$((w1 - w0))" -v ns="$((t1 - t0))" 'BEGIN {printf "%.1f", w / (ns / 1e9)}')"
 fps="$(awk -v p="$((p1 - p0))" -v ns="$((t1 - t0))" 'BEGIN {printf "%.1f", p / (ns / 1e9)}')"
-verdict="$(awk -v v="$cpu" 'BEGIN {print (v <= 1.0) ? "met" : "MISSED"}')"
-row "Window: CPU while a level-1 piece falls untouched" "$cpu % of a core" "<= 1 %" "$verdict"
+verdict="$(awk -v v="$cpu" 'BEGIN {print (v <= 0.1) ? "met" : "MISSED"}')"
+row "Window: CPU while a level-1 piece falls untouched" "$cpu % of a core" "<= 0.1 %" "$verdict"
+verdict="$(awk -v v="$wakes" 'BEGIN {print (v <= 3) ? "met" : "MISSED"}')"
+row "Window: wake-ups of the whole process meanwhile" "$wakes a second" "<= 3 a second" "$verdict"
+row "  its threads" "$(threads)" "-" "info"
 row "Window: frames presented meanwhile" "$fps a second" "-" "info"
 
 # Left and right in turn, so that every key moves the piece and is drawn.
@@ -90,3 +106,15 @@ fi
 
 win_close
 win_wait_exit 5 >/dev/null || true
+
+# How late the first tone of each opening of the sound output began.
+if [ -s "$VX_AUDIO_LOG" ]; then
+  read -r count median worst < <(awk '$2 == "late_ns" { v[++n] = $3 / 1e6 } END {
+    if (n == 0) exit; for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+    printf "%d %.2f %.2f\n", n, v[int((n + 1) / 2)], v[n] }' "$VX_AUDIO_LOG")
+  verdict="$(awk -v v="$worst" 'BEGIN {print (v <= 54.925) ? "met" : "MISSED"}')"
+  row "Window: first tone of each opening of the sound output ($count)" "late $median ms median, $worst worst" \
+    "<= 54.9 ms" "$verdict"
+else
+  row "Window: first tone after a silence" "not measured" "-" "no opening noted"
+fi

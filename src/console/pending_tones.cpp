@@ -1,5 +1,7 @@
 #include "console/pending_tones.h"
 
+#include <algorithm>
+
 namespace vx {
 
 void PendingTones::forget_over(std::int64_t now) {
@@ -16,6 +18,13 @@ std::vector<Tone> PendingTones::take_unfinished(std::int64_t now) {
   std::vector<Tone> out(tones_.begin(), tones_.end());
   tones_.clear();
   return out;
+}
+
+PendingTones::Handover PendingTones::take_from(std::int64_t now) {
+  Handover handover;
+  handover.tones = take_unfinished(now);
+  if (!handover.tones.empty()) handover.first_over_ns = std::max<std::int64_t>(now - handover.tones.front().start_ns, 0);
+  return handover;
 }
 
 }  // namespace vx

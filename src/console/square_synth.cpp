@@ -33,13 +33,14 @@ double bessel_i0(double x) {
   return sum;
 }
 
-// The windowed-sinc impulse at x samples from its centre.
-double impulse(double x) {
+// The windowed-sinc impulse at x samples from its centre; `i0_beta` is
+// bessel_i0(kKaiserBeta), the window's scale.
+double impulse(double x, double i0_beta) {
   const double t = x / kHalf;
   if (t <= -1.0 || t >= 1.0) return 0.0;
   const double arg = 2.0 * kCutoff * x;
   const double sinc = arg == 0.0 ? 1.0 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
-  const double window = bessel_i0(kKaiserBeta * std::sqrt(1.0 - t * t)) / bessel_i0(kKaiserBeta);
+  const double window = bessel_i0(kKaiserBeta * std::sqrt(1.0 - t * t)) / i0_beta;
   return 2.0 * kCutoff * sinc * window;
 }
 
@@ -51,11 +52,12 @@ void make_step_table(float (&table)[kStepPoints]) {
   const double dx = 1.0 / (kPhases * kSubsteps);
   std::vector<double> integral(kStepPoints, 0.0);
   double sum = 0.0;
-  double previous = impulse(-kHalf);
+  const double i0_beta = bessel_i0(kKaiserBeta);
+  double previous = impulse(-kHalf, i0_beta);
   for (std::size_t i = 1; i < kStepPoints; ++i) {
     for (int s = 1; s <= kSubsteps; ++s) {
       const double x = -kHalf + (static_cast<double>(i - 1) * kSubsteps + s) * dx;
-      const double value = impulse(x);
+      const double value = impulse(x, i0_beta);
       sum += 0.5 * (previous + value) * dx;
       previous = value;
     }
@@ -103,23 +105,33 @@ void SquareSynth::boundary(std::int64_t ticks, std::int64_t& whole, double& frac
   frac = static_cast<double>(static_cast<std::int64_t>(n % kPitHz)) / static_cast<double>(kPitHz);
 }
 
-void SquareSynth::queue(double freq_hz, std::int64_t ticks) {
-  pending_.push_back({freq_hz, std::max<std::int64_t>(ticks, 1)});
+void SquareSynth::queue(double freq_hz, std::int64_t ticks, std::int64_t over_ns) {
+  // Whole samples: a part of a sample is far below what anyone hears.
+  __extension__ typedef __int128 Wide;
+  const std::int64_t over_samples =
+      over_ns > 0 ? static_cast<std::int64_t>((static_cast<Wide>(over_ns) * sample_rate_ + 500'000'000) / 1'000'000'000)
+                  : 0;
+  pending_.push_back({freq_hz, std::max<std::int64_t>(ticks, 1), over_samples});
   if (!sounding_) start_run();
 }
 
 // A tone queued while nothing sounds starts a new run at the first sample
-// whose edges have not been laid down yet.
+// whose edges have not been laid down yet; one already part-way through its
+// time began that many samples before it, and the run counts from there.
 void SquareSynth::start_run() {
-  run_origin_ = out_pos_ + kHalf;
-  run_ticks_ = 0;
   const Pending tone = pending_.front();
   pending_.pop_front();
+  heard_from_ = out_pos_ + kHalf;
+  run_origin_ = heard_from_ - tone.over_samples;
+  run_ticks_ = 0;
   tone_base_ = run_origin_;
   begin_tone(tone, 0.0);
 }
 
-// Starts `tone` at tone_base_ + start_frac, where the previous one ended.
+// Starts `tone` at tone_base_ + start_frac, where the previous one ended. A
+// tone that began before the run could be heard comes in at heard_from_,
+// at the level its wave has reached there; one over by then keeps its time
+// in silence.
 void SquareSynth::begin_tone(const Pending& tone, double start_frac) {
   tone_start_ = start_frac;
   run_ticks_ += tone.ticks;
@@ -132,8 +144,18 @@ void SquareSynth::begin_tone(const Pending& tone, double start_frac) {
   audible_ = tone.freq_hz > 0.0 && tone.freq_hz < nyquist;  // false for NaN too
   half_period_ = audible_ ? nyquist / tone.freq_hz : 0.0;
   next_flip_ = 1;
-  const double level = audible_ ? amplitude_ : 0.0;
-  if (level != edge_level_) add_edge(tone_start_, level - edge_level_);
+  const double onset = std::max(tone_start_, static_cast<double>(heard_from_ - tone_base_));
+  if (onset >= tone_end_) audible_ = false;
+  double level = audible_ ? amplitude_ : 0.0;
+  if (audible_ && onset > tone_start_) {
+    // The flips before the onset are over; an odd number of them leaves
+    // the wave in its low half.
+    const std::int64_t passed =
+        std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil((onset - tone_start_) / half_period_)) - 1, 0);
+    next_flip_ = passed + 1;
+    if (passed % 2 == 1) level = -level;
+  }
+  if (level != edge_level_) add_edge(onset, level - edge_level_);
   edge_level_ = level;
   sounding_ = true;
 }

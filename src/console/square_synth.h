@@ -33,7 +33,14 @@ class SquareSynth {
   // already queued have finished, or at the next rendered sample when idle.
   // A tone at or above half the sample rate (or not a positive frequency)
   // keeps its time in silence. Fewer than one tick counts as one.
-  void queue(double freq_hz, std::int64_t ticks);
+  //
+  // A tone that starts a run (nothing sounding) may be `over_ns` nanoseconds
+  // into its time already, as when an output opens after it was due: it is
+  // heard from that point of its wave on, at the phase the wave has there,
+  // and ends, as the tones after it start, where they would have had it
+  // begun on time. A tone that follows another ignores `over_ns`; a run
+  // queued so late that its first tone is over comes in with the next one.
+  void queue(double freq_hz, std::int64_t ticks, std::int64_t over_ns = 0);
 
   // Fill `out` with the next `count` mono samples.
   void render(std::int16_t* out, std::size_t count);
@@ -51,6 +58,7 @@ class SquareSynth {
   struct Pending {
     double freq_hz;
     std::int64_t ticks;
+    std::int64_t over_samples;  // of a tone that starts a run: how far in it is heard first
   };
 
   void start_run();
@@ -70,6 +78,7 @@ class SquareSynth {
 
   // The current run of back-to-back tones, in output samples.
   std::int64_t run_origin_ = 0;
+  std::int64_t heard_from_ = 0;  // the run's first sample that sounds (after run_origin_ when late)
   std::int64_t run_ticks_ = 0;  // ticks up to the end of the current tone
 
   // The current tone, in samples relative to the whole sample tone_base_.

@@ -27,21 +27,32 @@ TEST(PendingTones, AnOutputReadyLatePlaysTheTonesNotOverYet) {
     const char* what;
     std::int64_t ready_at;
     std::vector<double> plays;
+    std::int64_t first_over_ns;  // how far into the first of them the schedule is
   } cases[] = {
-      {"ready at once: every tone", 0, {400, 500, 600, 700}},
-      {"within the first tone: it too", tones[0].end_ns - 1, {400, 500, 600, 700}},
-      {"as the second starts", tones[0].end_ns, {500, 600, 700}},
-      {"within the last", tones[3].start_ns + 1, {700}},
-      {"after the last: silence", tones[3].end_ns, {}},
+      {"ready at once: every tone", 0, {400, 500, 600, 700}, 0},
+      {"within the first tone: it too, part-way", tones[0].end_ns - 1, {400, 500, 600, 700}, tones[0].end_ns - 1},
+      {"as the second starts", tones[0].end_ns, {500, 600, 700}, 0},
+      {"within the last", tones[3].start_ns + 1, {700}, 1},
+      {"after the last: silence", tones[3].end_ns, {}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     PendingTones pending;
-    for (const Tone& t : tones) pending.add(t, 0);
+    PendingTones listed;
+    for (const Tone& t : tones) {
+      pending.add(t, 0);
+      listed.add(t, 0);
+    }
+    const PendingTones::Handover handover = pending.take_from(c.ready_at);
     std::vector<double> played;
-    for (const Tone& t : pending.take_unfinished(c.ready_at)) played.push_back(t.freq_hz);
+    for (const Tone& t : handover.tones) played.push_back(t.freq_hz);
     EXPECT_EQ(played, c.plays);
+    EXPECT_EQ(handover.first_over_ns, c.first_over_ns);
+    std::vector<double> unfinished;
+    for (const Tone& t : listed.take_unfinished(c.ready_at)) unfinished.push_back(t.freq_hz);
+    EXPECT_EQ(unfinished, c.plays);
     EXPECT_EQ(pending.size(), 0u) << "handed over once";
+    EXPECT_EQ(listed.size(), 0u) << "handed over once";
   }
 }
 

@@ -181,6 +181,58 @@ TEST(SquareSynth, TonesAboveHalfTheSampleRateKeepTheirTimeInSilence) {
   EXPECT_GT(y[static_cast<std::size_t>(start_500 + 10)], 0.5 * kAmplitude);
 }
 
+// A run whose first tone is part-way through its time when it is queued, as
+// when an output opens late: past the onset it is the same run heard from
+// that point on, its later tones exactly where they would have been.
+TEST(SquareSynth, ARunQueuedLateIsHeardFromWhereItsScheduleHasGot) {
+  const std::vector<QueuedTone> run = {{1000, 3}, {500, 1}, {30000, 1}, {700, 2}};
+  const struct {
+    const char* what;
+    double first_freq_hz;
+    std::int64_t first_ticks;
+    std::int64_t over_ns;
+    bool heard_at_once;  // a tone sounds from the next sample on
+  } cases[] = {
+      {"on time", 1000, 3, 0, true},
+      {"within the high half of the first period", 1000, 3, 208'333, true},
+      {"just at its first fall", 1000, 3, 500'000, true},
+      {"within the low half", 1000, 3, 625'000, true},
+      {"well into the tone", 1000, 3, 40'000'000, true},
+      {"a tone in silence, part-way", 30000, 2, 60'000'000, false},
+      {"over before it can be heard: in with the next", 1000, 1, 80'000'000, true},
+      {"over with the next one too", 1000, 1, 120'000'000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<QueuedTone> tones = run;
+    tones.front() = {c.first_freq_hz, c.first_ticks};
+    std::int64_t total_ticks = 0;
+    SquareSynth on_time(kRate, kAmplitude);
+    SquareSynth late(kRate, kAmplitude);
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+      on_time.queue(tones[i].freq_hz, tones[i].ticks);
+      late.queue(tones[i].freq_hz, tones[i].ticks, i == 0 ? c.over_ns : 0);
+      total_ticks += tones[i].ticks;
+    }
+    const auto length = static_cast<std::size_t>(kLag + static_cast<double>(total_ticks) * kSamplesPerTick + 3 * kLag);
+    const auto y = render(on_time, length);
+    const auto z = render(late, length);
+    const auto skip = static_cast<std::size_t>(std::llround(static_cast<double>(c.over_ns) * kRate / 1e9));
+    // Where the late run is the on-time one moved by `skip`: past the band of
+    // its onset, or, for a first tone over before it is heard, past the band
+    // of that tone's end.
+    for (std::size_t i = static_cast<std::size_t>(2 * kLag); i + skip < length; ++i)
+      ASSERT_NEAR(z[i], y[i + skip], 1.5 / 32767.0) << "sample " << i;
+    // Silent before its onset, which is a band-limited edge at its place.
+    EXPECT_EQ(z[0], 0.0);
+    if (c.heard_at_once) {
+      EXPECT_NEAR(nearest_half_crossing(z, kLag), kLag, 0.05);
+    } else {
+      for (std::size_t i = 0; i < static_cast<std::size_t>(2 * kLag); ++i) ASSERT_EQ(z[i], 0.0) << "sample " << i;
+    }
+  }
+}
+
 // --- spectrum ---
 
 void fft(std::vector<std::complex<double>>& a) {

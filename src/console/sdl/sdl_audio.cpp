@@ -1,22 +1,23 @@
 #include "console/sdl/sdl_audio.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <utility>
-#include <vector>
 
 #include <fcntl.h>
-#include <time.h>
+#include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <SDL.h>
 
-#include "console/clock.h"
 #include "console/pending_tones.h"
+#include "console/sdl/disk_capture.h"
 #include "console/square_synth.h"
 
 namespace vx {
@@ -54,6 +55,9 @@ class QuietStderr {
 
 // How long close() waits for an open still under way.
 constexpr std::chrono::milliseconds kOpenWait{300};
+// How often an output whose tones should be over, but whose synthesiser
+// still sounds (its device running behind the clock), is looked at again.
+constexpr std::chrono::milliseconds kLookAgain{100};
 
 std::int64_t steady_ns() {
   timespec ts{};
@@ -62,9 +66,6 @@ std::int64_t steady_ns() {
 }
 
 constexpr int kSampleRate = 48000;
-// How long after the last tone's end the device is looked at for a rest:
-// past the synthesiser's latency and the device's last buffer.
-constexpr std::int64_t kRestAfterNanos = 100'000'000;
 
 // 512 samples at 48 kHz: a tone starts within about 11 ms of being queued.
 constexpr int kBufferSamples = 512;
@@ -72,75 +73,166 @@ constexpr int kBufferSamples = 512;
 }  // namespace
 
 struct SdlAudio::Output {
-  std::mutex mutex;  // guards everything below
-  std::condition_variable opened;
-  bool opening = false;    // the opening thread has not finished
-  bool abandoned = false;  // close() gave up waiting for it
-  int saved_stderr = -1;   // standard error while the opening keeps it quiet
-  PendingTones pending;  // on the steady clock, until the device is ready
-  bool failed = false;
-  bool subsystem = false;
-  std::uint32_t device = 0;
-  bool paused = false;
-  bool running = false;                // the device is unpaused
-  std::int64_t sounding_until_ns = 0;  // when the tones queued so far end
-  std::unique_ptr<SquareSynth> synth;
+  enum class State { kClosed, kOpening, kOpen, kClosing, kFailed };
 
+  explicit Output(std::int64_t rest_ns) : rest_after_ns(rest_ns) {}
+
+  const std::int64_t rest_after_ns;
+  std::mutex mutex;  // guards everything below but `device`
+  std::condition_variable wake;      // something for the worker to do
+  std::condition_variable finished;  // the worker has ended
+  State state = State::kClosed;
+  bool stopping = false;   // close() has been called
+  bool abandoned = false;  // close() gave up waiting for an open
+  bool done = false;       // the worker has ended
+  int saved_stderr = -1;   // standard error while an open keeps it quiet
+
+  // The schedule's clock: the steady clock less the time held by pause().
+  bool paused = false;
+  std::int64_t paused_at_ns = 0;
+  std::int64_t paused_total_ns = 0;
+
+  // Tones queued while the output is not ready, on the schedule's clock,
+  // until the first callback of an opening takes them.
+  PendingTones pending;
+  bool fresh = false;              // opened, and its first callback is still to come
+  bool first_due_known = false;    // first_due_ns is that of a tone waiting
+  std::int64_t first_due_ns = 0;   // the start of the tone that opens the output
+  std::int64_t sounding_until_ns = 0;  // when the tones queued so far end
+
+  // The synthesiser of the opening under way; its callback renders under
+  // the mutex.
+  std::unique_ptr<SquareSynth> synth;
+  std::int64_t rendered_before = 0;  // samples of the openings before it
+  Stats stats;
+
+  std::string driver;   // the driver the first opening found
+  DiskCapture capture;  // the disk driver's file, when that driver is named
+  std::FILE* log = nullptr;
+
+  // The worker's alone: SDL's audio is called from that thread only, and
+  // never with the mutex held, for the callback takes the mutex while SDL
+  // holds the device's own lock.
+  std::uint32_t device = 0;
+
+  std::int64_t schedule_ns() const { return (paused ? paused_at_ns : steady_ns()) - paused_total_ns; }
+
+  void run();
   void open_device();
-  // Runs the device while a tone is due and it is not held; pauses it
-  // otherwise. Called with the mutex held and the device open.
-  void resume_if_due() {
-    const bool due = !paused && !synth->idle();
-    if (due != running) {
-      running = due;
-      SDL_PauseAudioDevice(device, due ? 0 : 1);
-    }
-  }
+  void close_device(bool rest);
+  void fail(std::unique_lock<std::mutex>& lock);
+
   static void callback(void* self, std::uint8_t* stream, int len) {
     auto* out = static_cast<Output*>(self);
-    out->synth->render(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(len) / sizeof(std::int16_t));
+    auto* samples = reinterpret_cast<std::int16_t*>(stream);
+    const std::size_t count = static_cast<std::size_t>(len) / sizeof(std::int16_t);
+    std::lock_guard<std::mutex> lock(out->mutex);
+    if (out->paused || out->synth == nullptr) {
+      std::fill(samples, samples + count, std::int16_t{0});
+      return;
+    }
+    if (out->fresh) out->hand_over();
+    out->synth->render(samples, count);
+  }
+
+  // The first callback of an opening: the tones waiting start from where
+  // their schedule has got now, as the first samples are rendered.
+  void hand_over() {
+    const std::int64_t now = schedule_ns();
+    const PendingTones::Handover handover = pending.take_from(now);
+    for (std::size_t i = 0; i < handover.tones.size(); ++i) {
+      const Tone& tone = handover.tones[i];
+      synth->queue(tone.freq_hz, tone.ticks, i == 0 ? handover.first_over_ns : 0);
+    }
+    if (first_due_known) stats.last_late_ns = std::max<std::int64_t>(now - first_due_ns, 0);
+    first_due_known = false;
+    fresh = false;
   }
 };
 
-void SdlAudio::open() {
-  if (out_ != nullptr) return;
-  out_ = std::make_shared<Output>();
-  out_->opening = true;
-  // The thread holds the output too: should close() leave it to itself, it
-  // still has everything it uses.
-  opener_ = std::thread([out = out_] {
-    {
-      std::lock_guard<std::mutex> lock(out->mutex);
-      out->saved_stderr = quiet_stderr();
-    }
-    out->open_device();
-    SDL_TLSCleanup();  // SDL keeps per-thread state, such as its error text
-    std::lock_guard<std::mutex> lock(out->mutex);
-    restore_stderr(std::exchange(out->saved_stderr, -1));
-    out->opening = false;
-    out->opened.notify_all();
-  });
-}
-
-void SdlAudio::Output::open_device() {
+// The output's own thread: opens the device when a tone comes, closes it
+// when the tones have been silent for rest_after_ns, and sleeps otherwise,
+// on a condition with no time limit while the output rests.
+void SdlAudio::Output::run() {
   // Signals belong to the game's thread, which they must wake; this thread
-  // and the audio thread that SDL starts from it never take them.
+  // and those that SDL starts from it never take them.
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  pthread_setname_np(pthread_self(), "vx-sound");
+  // The synthesiser's band-limited step is worked out once, which takes a
+  // good part of a tick: now, before the first tone, which would otherwise
+  // lose that much of its start.
+  { const SquareSynth first(kSampleRate); }
+
+  std::unique_lock<std::mutex> lock(mutex);
+  while (!stopping) {
+    if (state == State::kClosed && pending.size() > 0) {
+      state = State::kOpening;
+      lock.unlock();
+      open_device();
+      lock.lock();
+      continue;
+    }
+    if (state == State::kOpen && !paused) {
+      const std::int64_t left = sounding_until_ns + rest_after_ns - schedule_ns();
+      // The estimate is the schedule's: the synthesiser alone tells whether
+      // the device has played it out.
+      if (left <= 0 && (fresh || synth->idle())) {
+        state = State::kClosing;
+        lock.unlock();
+        close_device(true);
+        lock.lock();
+        continue;
+      }
+      if (left > 0) {
+        wake.wait_for(lock, std::chrono::nanoseconds(left));
+      } else {
+        wake.wait_for(lock, kLookAgain);
+      }
+      continue;
+    }
+    wake.wait(lock);
+  }
+  const bool open = state == State::kOpen;
+  if (open) state = State::kClosing;
+  lock.unlock();
+  if (open) close_device(false);
+  capture.finish();
+  lock.lock();
+  if (log != nullptr) std::fclose(std::exchange(log, nullptr));
+  SDL_TLSCleanup();  // SDL keeps per-thread state, such as its error text
+  done = true;
+  finished.notify_all();
+}
+
+void SdlAudio::Output::fail(std::unique_lock<std::mutex>& lock) {
+  if (!lock.owns_lock()) lock.lock();
+  restore_stderr(std::exchange(saved_stderr, -1));
+  // No later tone tries again: without a device the game stays silent.
+  state = State::kFailed;
+  pending.clear();
+}
+
+void SdlAudio::Output::open_device() {
+  std::unique_lock<std::mutex> lock(mutex);
+  ++stats.attempts;
+  saved_stderr = quiet_stderr();
+  const std::string known_driver = driver;
+  lock.unlock();
+
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The disk and dummy drivers log at the critical level; say nothing.
   SDL_LogSetAllPriority(static_cast<SDL_LogPriority>(SDL_NUM_LOG_PRIORITIES));
-
-  const auto give_up = [this] {
-    std::lock_guard<std::mutex> lock(mutex);
-    failed = true;
-    pending.clear();
-  };
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return give_up();
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    subsystem = true;
+  // Once a driver has opened, only that one is started again, without
+  // probing those before it.
+  if (!known_driver.empty()) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, known_driver.c_str(), SDL_HINT_OVERRIDE);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(lock);
+  const char* current = SDL_GetCurrentAudioDriver();
+  const std::string found = current != nullptr ? current : "";
+  if (found == "disk" && capture.prepared() && !capture.start()) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return fail(lock);
   }
 
   SDL_AudioSpec want{};
@@ -151,28 +243,66 @@ void SdlAudio::Output::open_device() {
   want.callback = &Output::callback;
   want.userdata = this;
   SDL_AudioSpec have{};
-  const SDL_AudioDeviceID opened_device =
-      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (opened_device == 0) return give_up();
+  const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (opened == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return fail(lock);
+  }
   // The device starts paused, so the callback cannot run before the
   // synthesiser exists.
-  std::lock_guard<std::mutex> lock(mutex);
-  if (abandoned) {
-    // Opened after all, but nobody is listening any more.
-    SDL_CloseAudioDevice(opened_device);
-    return;
-  }
+  device = opened;
+  lock.lock();
+  restore_stderr(std::exchange(saved_stderr, -1));
+  driver = found;
   synth = std::make_unique<SquareSynth>(have.freq);
-  for (const Tone& tone : pending.take_unfinished(steady_ns())) synth->queue(tone.freq_hz, tone.ticks);
-  device = opened_device;
-  resume_if_due();
+  fresh = true;
+  state = State::kOpen;
+  ++stats.opens;
+  lock.unlock();
+  SDL_PauseAudioDevice(opened, 0);
+}
+
+void SdlAudio::Output::close_device(bool rest) {
+  {
+    QuietStderr quiet;
+    // Closing the device waits for its callback to return and stops it;
+    // shutting the audio down ends the driver's threads.
+    SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  device = 0;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (log != nullptr && stats.last_late_ns >= 0 && !fresh) {
+    std::fprintf(log, "opening late_ns %lld\n", static_cast<long long>(stats.last_late_ns));
+    std::fflush(log);
+  }
+  if (rest) ++stats.rests;
+  rendered_before += synth->rendered();
+  synth.reset();
+  fresh = false;
+  first_due_known = false;
+  pending.clear();
+  state = State::kClosed;
+}
+
+void SdlAudio::open() {
+  if (out_ != nullptr) return;
+  out_ = std::make_shared<Output>(std::chrono::nanoseconds(rest_after_).count());
+  out_->capture.prepare();
+  if (const char* path = std::getenv("VX_AUDIO_LOG"); path != nullptr && *path != '\0')
+    out_->log = std::fopen(path, "we");
+  // The output's thread, which sleeps until the first tone comes.
+  worker_ = std::thread([shared = out_] { shared->run(); });
 }
 
 void SdlAudio::close() {
   if (out_ == nullptr) return;
-  {
+  if (worker_.joinable()) {
     std::unique_lock<std::mutex> lock(out_->mutex);
-    if (!out_->opened.wait_for(lock, kOpenWait, [this] { return !out_->opening; })) {
+    out_->stopping = true;
+    out_->wake.notify_all();
+    if (!out_->finished.wait_for(lock, kOpenWait, [this] { return out_->done; }) &&
+        out_->state == Output::State::kOpening) {
       // Still opening: the program must not wait on a sound server that
       // does not answer. The thread keeps the output and ends on its own;
       // SDL's audio is left as it is for the rest of the run. Standard error
@@ -180,86 +310,79 @@ void SdlAudio::close() {
       out_->abandoned = true;
       restore_stderr(std::exchange(out_->saved_stderr, -1));
       lock.unlock();
-      opener_.detach();
+      worker_.detach();
       out_.reset();
       return;
     }
-  }
-  opener_.join();
-  Output& out = *out_;
-  if (out.subsystem) {
-    QuietStderr quiet;
-    // Closing the device waits for its callback to return and stops it.
-    if (out.device != 0) SDL_CloseAudioDevice(out.device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    lock.unlock();
+    worker_.join();
     // SDL as a whole only when nothing else of it is in use: a window whose
     // display is gone leaves its video part for good.
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+      QuietStderr quiet;
+      SDL_Quit();
+    }
   }
+  if (out_->log != nullptr) std::fclose(std::exchange(out_->log, nullptr));
   out_.reset();
 }
 
 std::int64_t SdlAudio::rendered_samples() {
   if (out_ == nullptr) return 0;
   std::lock_guard<std::mutex> lock(out_->mutex);
-  if (out_->device == 0) return 0;
-  SDL_LockAudioDevice(out_->device);
-  const std::int64_t n = out_->synth->rendered();
-  SDL_UnlockAudioDevice(out_->device);
-  return n;
+  return out_->rendered_before + (out_->synth != nullptr ? out_->synth->rendered() : 0);
 }
 
 bool SdlAudio::playing() {
   if (out_ == nullptr) return false;
   std::lock_guard<std::mutex> lock(out_->mutex);
-  return out_->device != 0;
+  return out_->state == Output::State::kOpen || out_->state == Output::State::kClosing;
+}
+
+SdlAudio::Stats SdlAudio::stats() {
+  if (out_ == nullptr) return {};
+  std::lock_guard<std::mutex> lock(out_->mutex);
+  return out_->stats;
 }
 
 void SdlAudio::queue(const Tone& tone, std::int64_t now) {
   if (out_ == nullptr) return;
   Output& out = *out_;
-  // The tone on the steady clock, which the opening thread reads too.
-  const std::int64_t steady = steady_ns();
-  Tone shifted = tone;
-  shifted.start_ns += steady - now;
-  shifted.end_ns += steady - now;
   std::lock_guard<std::mutex> lock(out.mutex);
-  out.sounding_until_ns = std::max(out.sounding_until_ns, shifted.end_ns);
-  if (out.device == 0) {
-    // Not open yet: kept on the console's schedule, to be played if it is
-    // not over by then.
-    if (!out.failed) out.pending.add(shifted, steady);
+  if (out.state == Output::State::kFailed || out.stopping) return;
+  // The tone on the schedule's clock, which the output's thread reads too.
+  const std::int64_t at = out.schedule_ns();
+  Tone scheduled = tone;
+  scheduled.start_ns += at - now;
+  scheduled.end_ns += at - now;
+  out.sounding_until_ns = std::max(out.sounding_until_ns, scheduled.end_ns);
+  if (out.state == Output::State::kOpen && !out.fresh) {
+    out.synth->queue(tone.freq_hz, tone.ticks);
     return;
   }
-  SDL_LockAudioDevice(out.device);
-  out.synth->queue(tone.freq_hz, tone.ticks);
-  SDL_UnlockAudioDevice(out.device);
-  out.resume_if_due();
-}
-
-std::int64_t SdlAudio::rest_if_silent() {
-  if (out_ == nullptr) return -1;
-  Output& out = *out_;
-  std::lock_guard<std::mutex> lock(out.mutex);
-  if (out.device == 0 || !out.running) return -1;
-  const std::int64_t left = out.sounding_until_ns + kRestAfterNanos - steady_ns();
-  if (left > 0) return left;
-  // The estimate slips while the program is held (Ctrl-Z): the synthesiser
-  // alone tells whether the sound has really died away.
-  SDL_LockAudioDevice(out.device);
-  const bool idle = out.synth->idle();
-  SDL_UnlockAudioDevice(out.device);
-  if (!idle) return kRestAfterNanos;
-  out.running = false;
-  SDL_PauseAudioDevice(out.device, 1);
-  return -1;
+  // Not open yet: kept on the schedule, to be played from where it has got
+  // once the device renders.
+  if (!out.first_due_known) {
+    out.first_due_known = true;
+    out.first_due_ns = scheduled.start_ns;
+  }
+  out.pending.add(scheduled, at);
+  if (out.state == Output::State::kClosed) out.wake.notify_one();
 }
 
 void SdlAudio::pause(bool paused) {
   if (out_ == nullptr) return;
-  std::lock_guard<std::mutex> lock(out_->mutex);
-  out_->paused = paused;
-  if (out_->device != 0) out_->resume_if_due();
+  Output& out = *out_;
+  std::lock_guard<std::mutex> lock(out.mutex);
+  if (paused == out.paused) return;
+  const std::int64_t now = steady_ns();
+  if (paused) {
+    out.paused_at_ns = now;
+  } else {
+    out.paused_total_ns += now - out.paused_at_ns;
+  }
+  out.paused = paused;
+  out.wake.notify_one();
 }
 
 }  // namespace vx

@@ -1,8 +1,16 @@
 #pragma once
 // The speaker: SDL2 audio, rendered by a SquareSynth from SDL's callback, so
-// the game never blocks on sound. Without an audio device it stays silent;
-// the timing of tones lives in the console's tone queue either way.
+// the game never blocks on sound. The output opens only when a tone comes,
+// and rests once the tones have been silent for a while: the device is
+// closed and SDL's audio shut down, so that no thread of SDL's or of the
+// sound system's wakes for it (SDL's audio thread, the ALSA driver's
+// hot-plug poll, PulseAudio's main loop). The next tone opens it again, and
+// is heard from the point its schedule has reached: the tones after it keep
+// their places, on the tone queue's clock, never the device's. Without an
+// audio device it stays silent; the timing of tones lives in the console's
+// tone queue either way.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -13,14 +21,27 @@ namespace vx {
 
 class SdlAudio {
  public:
+  // How long the output stays open after the last tone has died away. The
+  // tones of the game come in bursts (a landing with its rows, a fanfare,
+  // the sweep, the title's pieces), and a player dropping pieces lands one
+  // every second or two: those share one opening, which spares them the
+  // cost of a new one (a sound server takes tens of milliseconds) and the
+  // part of a tone it costs. A piece that falls untouched at the low levels
+  // takes ten seconds and more, and there the output rests for nearly all
+  // of it. It is also far longer than any device's buffer takes to play out.
+  static constexpr std::chrono::milliseconds kRestAfter{2000};
+
+  explicit SdlAudio(std::chrono::milliseconds rest_after = kRestAfter) : rest_after_(rest_after) {}
   // Closes the output if it is open.
   ~SdlAudio() { close(); }
 
-  // Starts opening the default output (or the driver SDL_AUDIODRIVER names)
-  // on a thread of its own, since probing the sound servers can take a good
-  // part of a second and the title must not wait for it. Tones queued
-  // meanwhile are kept on their schedule: once the device is ready it plays
-  // those not yet over. Without a device everything stays silent.
+  // Makes the output ready on the game's thread, before anything else of it
+  // runs; nothing is opened until the first tone. The output then opens on
+  // a thread of its own, since probing the sound servers can take a good
+  // part of a second and the game must not wait for it (SDL_AUDIODRIVER
+  // names the driver; later openings use the one the first found). Tones
+  // queued meanwhile keep their schedule. VX_AUDIO_LOG names a file that
+  // gets a line for each opening: how late its first tone began.
   void open();
   // Stops the device (its callback has returned for good when this returns)
   // and shuts SDL's audio down. An open still under way is waited for a
@@ -30,35 +51,42 @@ class SdlAudio {
   void close();
 
   // Hands a tone to the synthesiser, `now` being the time on the tone's
-  // clock (the machine's); it follows the tones already queued. Before the
-  // device is ready it is kept, to be played then if it is not over.
+  // clock (the machine's); it follows the tones already queued. While the
+  // output opens it is kept, to be played then from where its schedule has
+  // got, if it is not over.
   void queue(const Tone& tone, std::int64_t now);
 
   // Holds the output (and the synthesiser's place in its tones) while the
-  // program is suspended.
+  // program is suspended; the time held does not count on the schedule.
   void pause(bool paused);
 
-  // Whether tones are being heard (false until the device is ready).
+  // Whether the device is open (false before the first tone, at rest, and
+  // without a device).
   bool playing();
 
-  // Pauses the device once the last tone has died away, so that its
-  // callback does not run through the silence; a new tone starts it again.
-  // Call it whenever the program wakes: it returns the nanoseconds after
-  // which to call it again, or -1 while the device is at rest.
-  std::int64_t rest_if_silent();
-
-  // Samples the synthesiser has rendered for the device so far: it grows only
-  // while the device runs.
+  // Samples the synthesiser has rendered for the device so far, over every
+  // opening: it grows only while the device runs.
   std::int64_t rendered_samples();
 
+  struct Stats {
+    int attempts = 0;  // openings tried
+    int opens = 0;     // openings that succeeded
+    int rests = 0;     // closings after a silence
+    // How late the first tone of the last opening began (-1 before one has
+    // sounded): the part of it that was not heard.
+    std::int64_t last_late_ns = -1;
+  };
+  Stats stats();
+
  private:
-  // What the opening thread, SDL's callback and the game share: it lives as
-  // long as the longest of them, so that an opening thread left to itself
-  // never outlives what it uses.
+  // What the output's thread, SDL's callback and the game share: it lives
+  // as long as the longest of them, so that a thread left to itself never
+  // outlives what it uses.
   struct Output;
 
+  std::chrono::milliseconds rest_after_;
   std::shared_ptr<Output> out_;
-  std::thread opener_;
+  std::thread worker_;
 };
 
 }  // namespace vx

@@ -53,6 +53,9 @@ class RealTerminal final : public posix::NativeMachine {
 
   bool start(std::string& error) {
     if (!may_open("the terminal", error)) return false;
+    // First, so that the sound output is ready by the title's first tone;
+    // nothing opens before a tone.
+    audio_.open();
     // Ours go in before the terminal library starts: finding handlers in
     // place, it installs none of its own and never switches SIGTSTP off
     // while it updates the screen (a Ctrl-Z then would be lost).
@@ -68,7 +71,6 @@ class RealTerminal final : public posix::NativeMachine {
     }
     term::set_crash_restore(STDOUT_FILENO, display_.saved_modes(), display_.reset_bytes());
     term::set_terminal_active(true);
-    audio_.open();
     opened();
     return true;
   }
@@ -106,12 +108,7 @@ class RealTerminal final : public posix::NativeMachine {
         take_input(wait_io(0), keys);
         return;
       }
-      std::int64_t timeout = deadline == kNoDeadline ? -1 : deadline - now;
-      // While the audio device runs, look in once the last tone is over to
-      // pause it.
-      if (const std::int64_t rest = audio_.rest_if_silent(); rest >= 0 && (timeout < 0 || rest < timeout))
-        timeout = rest;
-      take_input(wait_io(timeout), keys);
+      take_input(wait_io(deadline == kNoDeadline ? -1 : deadline - now), keys);
     }
   }
 

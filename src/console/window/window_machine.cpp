@@ -15,6 +15,7 @@
 #include "console/render/renderer.h"
 #include "console/sdl/sdl_audio.h"
 #include "console/window/display_loss.h"
+#include "console/window/event_wait.h"
 #include "console/window/window_blit.h"
 #include "console/window/window_keys.h"
 #include "console/window/window_layout.h"
@@ -40,12 +41,6 @@ window::WindowKey window_key(SDL_Keycode code) {
   }
 }
 
-// Milliseconds for SDL_WaitEventTimeout: rounded up, so that a wait never
-// ends before its deadline, and at most a second at a time.
-int wait_ms(std::int64_t ns) {
-  return static_cast<int>(std::clamp<std::int64_t>((ns + 999'999) / 1'000'000, 0, 1000));
-}
-
 bool set(const char* value) { return value != nullptr && *value != '\0'; }
 
 // The exit status of a program whose terminal hung up (128 + SIGHUP).
@@ -59,6 +54,8 @@ class SdlWindow final : public posix::NativeMachine {
 
   bool start(std::string& error) {
     if (!may_open("its window", error)) return false;
+    // First, while no thread of SDL's runs yet: nothing opens before a tone.
+    audio_.open();
     // Ctrl-C and a kill end the program as they always do; SDL would turn
     // them into a request to close the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -99,11 +96,14 @@ class SdlWindow final : public posix::NativeMachine {
     pixels_.resize(render::kFrameBytes);
     shown_.resize(render::kFrameBytes);
     SDL_StartTextInput();
+    // The sound output comes and goes with its rests: the events of its
+    // devices would only wake the window.
+    SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+    SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
 
     if (const char* path = std::getenv("VX_WINDOW_LATENCY_LOG"); path != nullptr && *path != '\0')
       latency_log_ = std::fopen(path, "w");
 
-    audio_.open();
     opened();
     return true;
   }
@@ -146,12 +146,8 @@ class SdlWindow final : public posix::NativeMachine {
       if (!lost_before && redraw_) return;
       const std::int64_t now = now_ns();
       if (now >= deadline) return;
-      std::int64_t timeout = deadline == kNoDeadline ? 1'000'000'000 : deadline - now;
-      // While the audio device runs, look in once the last tone is over to
-      // pause it.
-      if (const std::int64_t rest = audio_.rest_if_silent(); rest >= 0) timeout = std::min(timeout, rest);
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, wait_ms(timeout)) == 1) handle(event, keys);
+      if (SDL_WaitEventTimeout(&event, window::event_wait_ms(deadline, now, kNoDeadline)) == 1) handle(event, keys);
     }
   }
 
