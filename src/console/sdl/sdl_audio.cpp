@@ -96,6 +96,7 @@ struct SdlAudio::Output {
   // until the first callback of an opening takes them.
   PendingTones pending;
   bool fresh = false;              // opened, and its first callback is still to come
+  bool reopening = false;          // it has been open before: it rested since
   bool first_due_known = false;    // first_due_ns is that of a tone waiting
   std::int64_t first_due_ns = 0;   // the start of the tone that opens the output
   std::int64_t sounding_until_ns = 0;  // when the tones queued so far end
@@ -136,13 +137,18 @@ struct SdlAudio::Output {
   }
 
   // The first callback of an opening: the tones waiting start from where
-  // their schedule has got now, as the first samples are rendered.
+  // their schedule has got now, as the first samples are rendered. The
+  // very first opening, at start-up, plays its first tone whole instead, a
+  // moment late: the game's first tones then sound exactly as long as
+  // they were asked for.
   void hand_over() {
     const std::int64_t now = schedule_ns();
     const PendingTones::Handover handover = pending.take_from(now);
+    const std::int64_t first_over = reopening ? handover.first_over_ns : 0;
+    reopening = true;
     for (std::size_t i = 0; i < handover.tones.size(); ++i) {
       const Tone& tone = handover.tones[i];
-      synth->queue(tone.freq_hz, tone.ticks, i == 0 ? handover.first_over_ns : 0);
+      synth->queue(tone.freq_hz, tone.ticks, i == 0 ? first_over : 0);
     }
     if (first_due_known) stats.last_late_ns = std::max<std::int64_t>(now - first_due_ns, 0);
     first_due_known = false;

@@ -188,31 +188,49 @@ TEST(SdlAudio, OpensOnlyForAToneRestsWhenSilentAndOpensAgain) {
 // A run of tones whose opening comes late (here 40 ms and more: it was due
 // before it was queued): its first tone is heard from where its schedule
 // has got, and the tones after it at their own places, whole.
+// A run of tones that comes 40 ms before the output opens: at start-up its
+// first tone is played whole, a moment late (the game's first tones sound as
+// long as they were asked for); when the output reopens after a rest, the
+// run is heard from the point its schedule has reached, and every later tone
+// keeps its place.
 TEST(SdlAudio, TheToneThatOpensItIsHeardFromItsScheduleAndTheRestKeepTheirPlaces) {
-  Capture capture;
-  use_disk_audio(capture.file(), "5");
-  SdlAudio audio(kRest);
-  audio.open();
-  const std::int64_t now = 5'000'000'000;
-  const std::int64_t start = now - 40'000'000;
-  queue_tone(audio, 1000, 3, start, now);
-  queue_tone(audio, 30000, 1, start + ticks_to_ns(3), now);  // its tick in silence
-  queue_tone(audio, 1000, 1, start + ticks_to_ns(4), now);
-  if (!within_two_seconds([&] { return audio.playing(); })) GTEST_SKIP() << "no SDL disk audio driver here";
-  ASSERT_TRUE(within_two_seconds([&] { return !audio.playing(); }));
-  const std::int64_t late_ns = audio.stats().last_late_ns;
-  audio.close();
+  for (const bool reopening : {false, true}) {
+    SCOPED_TRACE(reopening ? "a reopening after a rest" : "the first opening");
+    Capture capture;
+    use_disk_audio(capture.file(), "5");
+    SdlAudio audio(kRest);
+    audio.open();
+    std::int64_t now = 5'000'000'000;
+    if (reopening) {
+      queue_tone(audio, 2000, 1, now, now);
+      if (!within_two_seconds([&] { return audio.playing(); })) GTEST_SKIP() << "no SDL disk audio driver here";
+      ASSERT_TRUE(within_two_seconds([&] { return !audio.playing(); })) << "it never rested";
+      now += 10'000'000'000;
+    }
+    const std::int64_t start = now - 40'000'000;
+    queue_tone(audio, 1000, 3, start, now);
+    queue_tone(audio, 30000, 1, start + ticks_to_ns(3), now);  // its tick in silence
+    queue_tone(audio, 1000, 1, start + ticks_to_ns(4), now);
+    if (!within_two_seconds([&] { return audio.playing(); })) GTEST_SKIP() << "no SDL disk audio driver here";
+    ASSERT_TRUE(within_two_seconds([&] { return !audio.playing(); }));
+    const std::int64_t late_ns = audio.stats().last_late_ns;
+    audio.close();
 
-  EXPECT_GE(late_ns, 40'000'000) << "the schedule's point was not taken";
-  const double late = static_cast<double>(late_ns) * 48000 / 1e9;
-  const auto heard = stretches(capture.samples());
-  ASSERT_EQ(heard.size(), 2u);
-  const double first = static_cast<double>(heard[0].second - heard[0].first + 1);
-  const double gap = static_cast<double>(heard[1].first - heard[0].second - 1);
-  const double last = static_cast<double>(heard[1].second - heard[1].first + 1);
-  EXPECT_NEAR(first, 3 * kSamplesPerTick - late, 3);
-  EXPECT_NEAR(gap, kSamplesPerTick, 3);
-  EXPECT_NEAR(last, kSamplesPerTick, 3);
+    EXPECT_GE(late_ns, 40'000'000) << "the schedule's point was not taken";
+    const double cut = reopening ? static_cast<double>(late_ns) * 48000 / 1e9 : 0;
+    auto heard = stretches(capture.samples());
+    if (reopening) {
+      ASSERT_FALSE(heard.empty());
+      heard.erase(heard.begin());  // the tone before the rest
+    }
+    ASSERT_EQ(heard.size(), 2u);
+    const double first = static_cast<double>(heard[0].second - heard[0].first + 1);
+    const double gap = static_cast<double>(heard[1].first - heard[0].second - 1);
+    const double last = static_cast<double>(heard[1].second - heard[1].first + 1);
+    EXPECT_NEAR(first, 3 * kSamplesPerTick - cut, 3);
+    EXPECT_NEAR(gap, kSamplesPerTick, 3);
+    EXPECT_NEAR(last, kSamplesPerTick, 3);
+  }
 }
 
 TEST(SdlAudio, APauseHoldsTheToneAndPutsOffTheRest) {
