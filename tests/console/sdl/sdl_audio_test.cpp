@@ -248,10 +248,10 @@ TEST(SdlAudio, APauseHoldsTheToneAndPutsOffTheRest) {
   EXPECT_TRUE(audio.playing()) << "rested while held";
   audio.pause(false);
   EXPECT_TRUE(within_two_seconds([&] { return !audio.playing(); }));
-  const double late = static_cast<double>(audio.stats().last_late_ns) * 48000 / 1e9;
   audio.close();
-  // All of it but the part its opening took, however long it was held.
-  EXPECT_NEAR(loud_samples(capture.samples()), 10 * kSamplesPerTick - late, 100) << "the tone was not played out";
+  // All of it (the first opening plays its tone whole), however long it was
+  // held.
+  EXPECT_NEAR(loud_samples(capture.samples()), 10 * kSamplesPerTick, 100) << "the tone was not played out";
 }
 
 TEST(SdlAudio, WithoutADeviceItTriesOnceAndStaysSilent) {
