@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "console/export/picture_format.h"
 #include "console/replay_speed.h"
 
 namespace vx {
@@ -20,14 +21,6 @@ std::string base_name(const char* path) {
 bool number_within(std::string_view text, int low, int high, int& out) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && end == text.data() + text.size() && out >= low && out <= high;
-}
-
-bool picture_name(std::string_view path) {
-  if (path.size() < 4) return false;
-  std::string tail(path.substr(path.size() - 4));
-  for (char& c : tail)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return tail == ".gif" || tail == ".png";
 }
 
 CommandLine mistake(const std::string& program, const std::string& what) {
@@ -76,7 +69,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       if (given) return mistake(program, std::string(arg) + " given twice");
       given = true;
       if (arg == "--export") {
-        if (!picture_name(value)) return mistake(program, "--export writes a .gif or a .png file");
+        exporter::PictureFormat format;
+        if (!exporter::format_of(value, format)) return mistake(program, "--export writes a .gif or a .png file");
         out.export_path = std::string(value);
       } else if (arg == "--scale") {
         if (!number_within(value, 1, CommandLine::kLargestScale, out.scale))

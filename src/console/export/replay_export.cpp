@@ -33,29 +33,7 @@ class UntilRest final : public KeySource {
   ReplayMachine& replay_;
 };
 
-bool ends_with_lower(std::string_view path, std::string_view tail) {
-  if (path.size() < tail.size()) return false;
-  path.remove_prefix(path.size() - tail.size());
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    const char c = path[i] >= 'A' && path[i] <= 'Z' ? static_cast<char>(path[i] - 'A' + 'a') : path[i];
-    if (c != tail[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-bool format_of(std::string_view path, PictureFormat& format) {
-  if (ends_with_lower(path, ".gif")) {
-    format = PictureFormat::kGif;
-    return true;
-  }
-  if (ends_with_lower(path, ".png")) {
-    format = PictureFormat::kPng;
-    return true;
-  }
-  return false;
-}
 
 std::int64_t recording_length_ns(const Recording& recording) {
   return recording.keys.empty() ? 0 : recording.keys.back().at_ns;

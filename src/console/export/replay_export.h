@@ -13,15 +13,10 @@
 
 #include "console/console.h"
 #include "console/export/encoding.h"
+#include "console/export/picture_format.h"
 #include "console/recording.h"
 
 namespace vx::exporter {
-
-enum class PictureFormat { kGif, kPng };
-
-// The format a file's name asks for: ".gif" or ".png", in any case. False
-// for any other name.
-bool format_of(std::string_view path, PictureFormat& format);
 
 // How long a recorded session lasts: to the moment its last key came.
 std::int64_t recording_length_ns(const Recording& recording);
