@@ -41,20 +41,9 @@ terminal_wait_screen() {
   return 1
 }
 
-# --- a game recorded in the window: level 2, moves and drops, Escape, a name.
+# --- a game recorded in the window: moves and drops, Escape, a name.
 win_run "$BIN" --window --record "$E2E_DIR/window.vxr"
-win_wait instructions 30 || win_fail "no instructions page in the window"
-xdotool windowfocus --sync "$WIN_ID"
-sleep 0.3
-win_keys Return
-sleep 0.5
-win_type 0
-win_keys Return
-sleep 0.5
-win_type n
-win_keys Return
-win_wait options 10 || win_fail "the options were not answered"
-win_keys Return
+win_into_play || win_fail "the window's game did not start"
 sleep 1
 for key in Left Up space Right Right space Up Left space; do
   win_keys "$key"
