@@ -14,7 +14,7 @@ set -euo pipefail
 packages_of() {
   case "$1" in
     # What the game needs to build: `make play`, `make`, `make install`.
-    build) echo cmake make g++ pkg-config libncurses-dev libsdl2-dev libx11-dev ;;
+    build) echo cmake make g++ pkg-config libncurses-dev libsdl2-dev libx11-dev libgif-dev libpng-dev ;;
     # The tests of `make test`, the manual page checks and the Debian package.
     test) echo libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian desktop-file-utils locales ;;
     # What `make deb` needs beyond the build.

@@ -1,6 +1,10 @@
 #include "app/command_line.h"
 
+#include <charconv>
 #include <string_view>
+
+#include "console/export/picture_format.h"
+#include "console/replay_speed.h"
 
 namespace vx {
 
@@ -11,6 +15,12 @@ std::string base_name(const char* path) {
   const std::size_t slash = name.rfind('/');
   if (slash != std::string_view::npos && slash + 1 < name.size()) name.remove_prefix(slash + 1);
   return std::string(name);
+}
+
+// A whole number from `low` to `high`, and nothing else.
+bool number_within(std::string_view text, int low, int high, int& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && out >= low && out <= high;
 }
 
 CommandLine mistake(const std::string& program, const std::string& what) {
@@ -27,6 +37,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   CommandLine out;
   bool help = false;
   bool version = false;
+  bool speed_given = false, export_given = false, scale_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     // Every argument is read first: beside --help or --version too, one that
@@ -50,6 +61,25 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       out.window = true;
       continue;
     }
+    if (arg == "--speed" || arg == "--export" || arg == "--scale") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0')
+        return mistake(program, std::string(arg) + (arg == "--export" ? " needs a file name" : " needs a number"));
+      const std::string_view value = argv[++i];
+      bool& given = arg == "--speed" ? speed_given : arg == "--scale" ? scale_given : export_given;
+      if (given) return mistake(program, std::string(arg) + " given twice");
+      given = true;
+      if (arg == "--export") {
+        exporter::PictureFormat format;
+        if (!exporter::format_of(value, format)) return mistake(program, "--export writes a .gif or a .png file");
+        out.export_path = std::string(value);
+      } else if (arg == "--scale") {
+        if (!number_within(value, 1, CommandLine::kLargestScale, out.scale))
+          return mistake(program, "--scale takes a whole number from 1 to " + std::to_string(CommandLine::kLargestScale));
+      } else if (!number_within(value, 1, 8, out.speed) || !SpedUpMachine::valid_speed(out.speed)) {
+        return mistake(program, "--speed takes 1, 2, 4 or 8");
+      }
+      continue;
+    }
     return mistake(program, "unknown argument '" + std::string(arg) + "'");
   }
   if (help || version) {
@@ -59,6 +89,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   }
   if (!out.record_path.empty() && !out.replay_path.empty())
     return mistake(program, "--record and --replay cannot be used together");
+  if ((speed_given || export_given) && out.replay_path.empty())
+    return mistake(program, std::string(speed_given ? "--speed" : "--export") + " needs a recording: --replay FILE");
+  if (scale_given && !export_given) return mistake(program, "--scale needs a picture to make: --export FILE");
+  if (export_given && (out.window || speed_given))
+    return mistake(program, std::string("--export cannot be used with ") + (out.window ? "--window" : "--speed"));
   return out;
 }
 
@@ -69,7 +104,8 @@ bool plays_in_window(bool window_asked, bool input_is_terminal, const char* disp
 }
 
 std::string usage_text() {
-  return "Usage: virxanel [--window] [--record FILE | --replay FILE]\n"
+  return "Usage: virxanel [--window] [--record FILE | --replay FILE [--speed N]]\n"
+         "       virxanel --replay FILE --export OUT.gif|OUT.png [--scale N]\n"
          "       virxanel --help | --version\n"
          "\n"
          "VIRXANEL is a falling-blocks puzzle game for an 80x25 colour text screen.\n"
@@ -77,12 +113,17 @@ std::string usage_text() {
          "wall to wall and it vanishes.\n"
          "\n"
          "Keys: cursor left and right (or K and M) move the piece, cursor up (or H)\n"
-         "rotates it, the space bar drops it, Escape gives up the game.\n"
+         "rotates it, the space bar drops it, Escape gives up the game. In the window,\n"
+         "F12 saves the screen as virxanel-NNNN.png in the current directory.\n"
          "\n"
          "Options:\n"
          "  --window         play in a window of its own, drawn as a VGA text screen\n"
          "  --record FILE    play as usual and record the session in FILE\n"
          "  --replay FILE    show a recorded session again; any key stops it\n"
+         "  --speed N        watch the replay 2, 4 or 8 times as fast\n"
+         "  --export OUT     make a picture of the replay, without showing it: OUT.gif\n"
+         "                   an animation of the whole session, OUT.png its last screen\n"
+         "  --scale N        the picture N times 720x400 (1 to 4; 1 unless given)\n"
          "  --help           show this text\n"
          "  --version        show the version\n"
          "\n"

@@ -7,11 +7,19 @@
 namespace vx {
 
 struct CommandLine {
+  static constexpr int kLargestScale = 4;
+
   enum class Action { kPlay, kHelp, kVersion, kMistake };
   Action action = Action::kPlay;
   std::string record_path;  // --record FILE
   std::string replay_path;  // --replay FILE
   bool window = false;      // --window
+  // Watching and sharing a replay: --speed N (1, 2, 4 or 8 times as fast),
+  // --export FILE (.gif: the whole replay; .png: its last screen), --scale N
+  // (the picture N times 720x400, 1 to kLargestScale).
+  int speed = 1;
+  std::string export_path;
+  int scale = 1;
   std::string mistake;      // for kMistake: one line naming the program
 };
 

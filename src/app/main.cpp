@@ -15,8 +15,10 @@
 #include "app/command_line.h"
 #include "app/main_loop.h"
 #include "console/console.h"
+#include "console/export/replay_export.h"
 #include "console/posix/recording_file.h"
 #include "console/recording.h"
+#include "console/replay_speed.h"
 #include "console/terminal/terminal_machine.h"
 #include "console/window/window_machine.h"
 #include "game/game.h"
@@ -28,6 +30,43 @@ void print_line(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
   std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// --export: the replay made into a picture, without showing it. The picture
+// goes to a new file beside OUT, which takes OUT's place only once it is
+// whole; OUT itself is refused when it is a folder, the high-score file or
+// a file the player may not write.
+int export_picture(const vx::CommandLine& command, vx::Recording recording) {
+  vx::exporter::ExportRequest request;
+  vx::exporter::format_of(command.export_path, request.format);
+  request.scale = command.scale;
+  vx::posix::RecordingFile out;
+  std::string why;
+  if (!out.open(command.export_path, vx::Game::kHighScoreFile, why)) {
+    print_line("virxanel: " + why);
+    return 1;
+  }
+  const auto play = [](vx::Console& con) {
+    vx::Game game(con);
+    vx::run_program(game);
+  };
+  const auto sink = [&out](std::string_view bytes) {
+    out.write(bytes);
+    return out.failure().empty();
+  };
+  if (!vx::exporter::export_replay(std::move(recording), request, play, sink, why)) {
+    print_line("virxanel: " + (out.failure().empty() ? command.replay_path + ": " + why : out.failure()));
+    return 1;
+  }
+  if (!out.failure().empty()) {
+    print_line("virxanel: " + out.failure());
+    return 1;
+  }
+  if (!out.commit(why)) {
+    print_line("virxanel: " + why);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -67,6 +106,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (!command.export_path.empty()) return export_picture(command, std::move(recording));
   // The file to record into is made ready, and its first record written,
   // before the terminal is touched; what stood at its path is replaced only
   // once the game has started.
@@ -100,6 +140,7 @@ int main(int argc, char** argv) {
   // its path. Each record goes out whole as soon as it is known: a session
   // killed half-way still replays up to there.
   std::optional<vx::RecordingMachine> recording_machine;
+  std::optional<vx::SpedUpMachine> sped_up;
   std::optional<vx::ReplayMachine> replay_machine;
   vx::Machine* machine = real.get();
   if (recorder) {
@@ -111,7 +152,10 @@ int main(int argc, char** argv) {
     }
     machine = &recording_machine.emplace(*real, *recorder);
   } else if (!command.replay_path.empty()) {
-    machine = &replay_machine.emplace(*real, std::move(recording));
+    // Watched faster, the replay sees a clock that runs that much faster.
+    vx::Machine* shown = real.get();
+    if (command.speed != 1) shown = &sped_up.emplace(*real, command.speed);
+    machine = &replay_machine.emplace(*shown, std::move(recording));
   }
 
   // The keys come from the player, or from the recording being replayed.

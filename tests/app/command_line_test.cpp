@@ -76,5 +76,56 @@ TEST(CommandLine, EveryArgumentIsReadAndAnyUnknownOneIsAMistake) {
   }
 }
 
+TEST(CommandLine, AReplayIsWatchedFasterOrMadeIntoAPicture) {
+  using Action = CommandLine::Action;
+  const struct {
+    std::vector<const char*> args;
+    Action action;
+    int speed;
+    const char* export_path;
+    int scale;
+    const char* mistake;  // part of the message
+  } cases[] = {
+      {{"--replay", "a.vxr"}, Action::kPlay, 1, "", 1, ""},
+      {{"--replay", "a.vxr", "--speed", "8"}, Action::kPlay, 8, "", 1, ""},
+      {{"--speed", "2", "--window", "--replay", "a.vxr"}, Action::kPlay, 2, "", 1, ""},
+      {{"--replay", "a.vxr", "--export", "game.gif"}, Action::kPlay, 1, "game.gif", 1, ""},
+      {{"--replay", "a.vxr", "--export", "End.PNG", "--scale", "4"}, Action::kPlay, 1, "End.PNG", 4, ""},
+      {{"--scale", "2", "--export", "g.gif", "--replay", "a.vxr"}, Action::kPlay, 1, "g.gif", 2, ""},
+      {{"--replay", "a.vxr", "--speed", "3"}, Action::kMistake, 1, "", 1, "--speed takes 1, 2, 4 or 8"},
+      {{"--replay", "a.vxr", "--speed", "16"}, Action::kMistake, 1, "", 1, "--speed takes 1, 2, 4 or 8"},
+      {{"--replay", "a.vxr", "--speed", "2x"}, Action::kMistake, 1, "", 1, "--speed takes 1, 2, 4 or 8"},
+      {{"--replay", "a.vxr", "--speed"}, Action::kMistake, 1, "", 1, "--speed needs a number"},
+      {{"--replay", "a.vxr", "--speed", "2", "--speed", "4"}, Action::kMistake, 1, "", 1, "--speed given twice"},
+      {{"--speed", "2"}, Action::kMistake, 1, "", 1, "--speed needs a recording"},
+      {{"--record", "a.vxr", "--speed", "2"}, Action::kMistake, 1, "", 1, "--speed needs a recording"},
+      {{"--export", "g.gif"}, Action::kMistake, 1, "", 1, "--export needs a recording"},
+      {{"--replay", "a.vxr", "--export", "g.jpg"}, Action::kMistake, 1, "", 1, "a .gif or a .png"},
+      {{"--replay", "a.vxr", "--export"}, Action::kMistake, 1, "", 1, "--export needs a file name"},
+      {{"--replay", "a.vxr", "--export", "g.gif", "--window"}, Action::kMistake, 1, "", 1, "cannot be used with --window"},
+      {{"--replay", "a.vxr", "--export", "g.gif", "--speed", "2"}, Action::kMistake, 1, "", 1,
+       "cannot be used with --speed"},
+      {{"--replay", "a.vxr", "--scale", "2"}, Action::kMistake, 1, "", 1, "--scale needs a picture"},
+      {{"--replay", "a.vxr", "--export", "g.gif", "--scale", "0"}, Action::kMistake, 1, "", 1, "from 1 to 4"},
+      {{"--replay", "a.vxr", "--export", "g.gif", "--scale", "5"}, Action::kMistake, 1, "", 1, "from 1 to 4"},
+      {{"--replay", "a.vxr", "--export", "g.gif", "--scale", "-1"}, Action::kMistake, 1, "", 1, "from 1 to 4"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"virxanel"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CommandLine got = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    EXPECT_EQ(got.action, c.action) << shown << got.mistake;
+    if (c.action == Action::kMistake) {
+      EXPECT_NE(got.mistake.find(c.mistake), std::string::npos) << shown << ": " << got.mistake;
+      continue;
+    }
+    EXPECT_EQ(got.speed, c.speed) << shown;
+    EXPECT_EQ(got.export_path, c.export_path) << shown;
+    EXPECT_EQ(got.scale, c.scale) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace vx

@@ -59,7 +59,7 @@ run() {
   set -e
 }
 
-build_set="cmake make g++ pkg-config libncurses-dev libsdl2-dev libx11-dev"
+build_set="cmake make g++ pkg-config libncurses-dev libsdl2-dev libx11-dev libgif-dev libpng-dev"
 
 # --- Without dpkg-query (another distribution): it cannot check, says so and
 # lets the build go on, in every mode and for every set.

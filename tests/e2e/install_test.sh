@@ -190,7 +190,7 @@ $files"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "package section"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ] || fail "package version $(dpkg-deb -f "$deb" Version), not $version-1"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libncursesw6 libsdl2-2.0-0 libc6; do
+for lib in libncursesw6 libsdl2-2.0-0 libgif7 libpng16-16 libc6; do
   case "$depends" in *"$lib"*) ;; *) fail "the package does not depend on $lib: $depends" ;; esac
 done
 dpkg-deb -x "$deb" "$work/unpacked"

@@ -10,6 +10,10 @@
 //       "Ready or Not...Press Enter!"
 //   render_screen_tool text ROW COL FG BG TEXT OUT
 //       TEXT at ROW, COL in those colours on an otherwise blank screen
+//   render_screen_tool replay FILE OUT TEXT
+//       the screen the recording FILE ends on, and in TEXT its 25 rows as
+//       a terminal in a UTF-8 locale shows them (as tmux captures them:
+//       spaces at the ends of rows left out)
 //
 // The game's storage is in memory and starts empty, so its high-score file is
 // the default one, as a first run of the real program makes it.
@@ -22,7 +26,11 @@
 
 #include "game/game.h"
 #include "app/main_loop.h"
+#include "console/cp437.h"
+#include "console/posix/recording_file.h"
+#include "console/recording.h"
 #include "console/render/renderer.h"
+#include "console/terminal/look.h"
 #include "screens/options.h"
 #include "test_console.h"
 
@@ -75,8 +83,44 @@ void run_until_stalled(vx::TestConsole& con, Steps steps) {
   if (!stalled) throw std::runtime_error("the game went on past the screen to draw");
 }
 
+// The rows of the screen as the terminal shows them.
+void write_text(const vx::Screen& screen, const std::string& path) {
+  std::string text;
+  for (int row = 1; row <= vx::Screen::kRows; ++row) {
+    std::string line;
+    for (int col = 1; col <= vx::Screen::kCols; ++col)
+      vx::append_utf8(line, vx::term::glyph_for(vx::term::visible_cell(screen.cell(row, col)).ch, true).ch);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
+    throw std::runtime_error("cannot write " + path);
+}
+
+// The recording replayed on the in-memory console to its end, or to where
+// it waits for a key the recording does not have.
+vx::Screen replayed(const std::string& path) {
+  std::string text, error;
+  vx::Recording recording;
+  if (!vx::posix::read_recording(path, text, error) || !vx::parse_recording(text, recording, error))
+    throw std::runtime_error(path + ": " + error);
+  vx::TestMachine shown(1);
+  shown.real_files = false;
+  vx::ReplayMachine machine(shown, std::move(recording));
+  vx::Console con(machine, &machine);
+  vx::Game game(con);
+  try {
+    vx::run_program(game);
+  } catch (const vx::TestMachine::Stalled&) {
+  }
+  return con.screen();
+}
+
 int usage() {
-  std::fprintf(stderr, "usage: render_screen_tool instructions OUT | options OUT | text ROW COL FG BG TEXT OUT\n");
+  std::fprintf(stderr,
+               "usage: render_screen_tool instructions OUT | options OUT | text ROW COL FG BG TEXT OUT"
+               " | replay FILE OUT TEXT\n");
   return 2;
 }
 
@@ -108,6 +152,10 @@ int main(int argc, char** argv) {
       const vx::Cursor none{false, 1, 1};
       write_ppm(vx::render::render_frame(screen, none, {true, true}), 1, 1, vx::Screen::kRows, vx::Screen::kCols,
                 args[6]);
+    } else if (args.size() == 4 && args[0] == "replay") {
+      const vx::Screen screen = replayed(args[1]);
+      write_screen(screen, args[2]);
+      write_text(screen, args[3]);
     } else {
       return usage();
     }

@@ -107,6 +107,26 @@ win_wait() {
   return 1
 }
 
+# The game in the window from its instructions page into play: level 1
+# (Enter), no junk rows, the well kept (n), the ready line answered. Needs
+# the expected pictures "instructions" and "options" of win_expect. False
+# when a screen does not come.
+win_into_play() {
+  win_wait instructions 30 || return 1
+  xdotool windowfocus --sync "$WIN_ID"
+  # Keys pressed while the page is being drawn are discarded.
+  sleep 0.3
+  win_keys Return
+  sleep 0.5
+  win_type 0
+  win_keys Return
+  sleep 0.5
+  win_type n
+  win_keys Return
+  win_wait options 10 || return 1
+  win_keys Return
+}
+
 # Keys to the window, as the X server delivers them from a keyboard.
 win_keys() { xdotool key --delay 60 "$@"; }
 win_type() { xdotool type --delay 80 "$1"; }

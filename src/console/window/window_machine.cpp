@@ -16,6 +16,7 @@
 #include "console/sdl/sdl_audio.h"
 #include "console/window/display_loss.h"
 #include "console/window/event_wait.h"
+#include "console/window/screen_picture.h"
 #include "console/window/window_blit.h"
 #include "console/window/window_keys.h"
 #include "console/window/window_layout.h"
@@ -241,6 +242,10 @@ class SdlWindow final : public posix::NativeMachine {
     switch (event.type) {
       case SDL_QUIT: end_by_closing();
       case SDL_KEYDOWN: {
+        if (event.key.keysym.sym == SDLK_F12) {
+          if (event.key.repeat == 0) save_picture();
+          break;
+        }
         const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
         const window::KeyPress press = window::key_press(window_key(event.key.keysym.sym), alt);
         if (press.toggle_full_screen) {
@@ -276,6 +281,9 @@ class SdlWindow final : public posix::NativeMachine {
     SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     redraw_ = true;
   }
+
+  // F12: the screen on view saved as a picture in the current folder.
+  void save_picture() { window::save_screen_picture(shown_); }
 
   void log_key() {
     if (latency_log_ != nullptr) std::fprintf(latency_log_, "key %lld\n", static_cast<long long>(monotonic_ns()));

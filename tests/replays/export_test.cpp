@@ -1,0 +1,373 @@
+// A replay exported as a picture: an animated GIF that shows what the
+// window shows, frame for frame and for as long, and a PNG of the last
+// screen. The GIFs are read back by a reader of the tests' own.
+
+#include "console/export/replay_export.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "console/export/export_machine.h"
+#include "console/export/picture.h"
+#include "console/export/timeline.h"
+#include "console/recording.h"
+#include "console/render/renderer.h"
+#include "game/game.h"
+#include "gif_reader.h"
+#include "test_console.h"
+
+namespace vx {
+namespace {
+
+using exporter::ExportRequest;
+using exporter::ExportResult;
+using exporter::Picture;
+using exporter::PictureFormat;
+using render::kFrameHeight;
+using render::kFrameWidth;
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+
+// --- made-up sessions: screens drawn as recorded keys come ---
+
+// A run of `count` full blocks from (row, col) in colour `fg` (16 and up
+// blink); fg -1 paints them black on black, erasing them.
+struct Blocks {
+  int row, col, fg, count;
+};
+struct Step {
+  std::int64_t at_ns;  // when the key that draws it comes
+  std::vector<Blocks> draw;
+};
+
+void draw(Console& con, const std::vector<Blocks>& runs) {
+  for (const Blocks& b : runs) {
+    con.set_color(b.fg < 0 ? 0 : b.fg, 0);
+    con.locate(b.row, b.col);
+    con.print_text(std::string(std::size_t(b.count), b.fg < 0 ? ' ' : '\xDB'), false);
+  }
+}
+
+// A block in the top left corner, then each step drawn once its key has
+// come. Each key is waited for (one wait of the door) and read (another).
+void play_steps(Console& con, const std::vector<Step>& steps) {
+  con.set_color(7, 0);
+  con.clear_screen();
+  draw(con, {{1, 1, 7, 1}});
+  for (const Step& s : steps) {
+    con.wait_key();
+    con.poll_key();
+    draw(con, s.draw);
+  }
+}
+
+Recording recording_of(const std::vector<Step>& steps) {
+  Recording r;
+  r.seed = 1;
+  r.has_seed = true;
+  std::uint64_t wait = 1;
+  for (const Step& s : steps) {
+    r.keys.push_back({wait, 0, s.at_ns, KeyBytes("x")});
+    wait += 2;
+  }
+  r.ended = true;
+  return r;
+}
+
+struct Exported {
+  bool ok = false;
+  std::string error;
+  std::string bytes;
+  ExportResult result;
+};
+
+Exported export_of(const Recording& recording, const exporter::Play& play, ExportRequest request = {}) {
+  Exported out;
+  out.ok = exporter::export_replay(
+      recording, request, play,
+      [&](std::string_view bytes) {
+        out.bytes += bytes;
+        return true;
+      },
+      out.error, &out.result);
+  return out;
+}
+
+// The pixel rectangle of `cols` cells from (row, col).
+gif::Frame cells(int row, int col, int cols, int delay_cs) {
+  gif::Frame f;
+  f.x = (col - 1) * render::kCellWidth;
+  f.y = (row - 1) * render::kCellHeight;
+  f.w = cols * render::kCellWidth;
+  f.h = render::kCellHeight;
+  f.delay_cs = delay_cs;
+  return f;
+}
+gif::Frame whole(int delay_cs) { return {delay_cs, 0, false, false, false, false, 0, 0, kFrameWidth, kFrameHeight, {}}; }
+gif::Frame rect(int x, int y, int w, int h, int delay_cs) { return {delay_cs, 0, false, false, false, false, x, y, w, h, {}}; }
+
+TEST(ReplayExport, MadeUpSessionsGiveTheirFramesEachForAsLongAsItIsOnView) {
+  const std::int64_t ms = kSecond / 1000;
+  const struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<gif::Frame> frames;  // rectangles and delays
+  } cases[] = {
+      // Text blinks 16/70 s shown and 16/70 s hidden, from time 0 on: it
+      // flips at 80/70 s, 96/70 s, ... and each flip is a frame.
+      {"a blinking run, then a still one beside it",
+       {{1 * kSecond, {{5, 10, 16 + 14, 5}}}, {2 * kSecond, {{10, 1, 12, 3}}}, {2500 * ms, {}}},
+       {whole(100), cells(5, 10, 5, 14), cells(5, 10, 5, 23), cells(5, 10, 5, 23), cells(5, 10, 5, 23),
+        cells(5, 10, 5, 17), cells(10, 1, 3, 6), cells(5, 10, 5, 23), cells(5, 10, 5, 21)}},
+      // Shown at 1.005 s (100.5 hundredths, rounded up) and covered at
+      // 1.0217 s: on view for less than two hundredths, it is left out.
+      {"a picture on view for a moment is left out",
+       {{1005 * ms, {{3, 3, 10, 1}}}, {1021700 * kSecond / 1'000'000, {{3, 20, 11, 1}}}, {2 * kSecond, {}}},
+       {whole(102), rect(18, 32, 162, 16, 98)}},
+      {"a picture that comes and goes at once leaves no frame",
+       {{1005 * ms, {{3, 3, 10, 1}}}, {1021700 * kSecond / 1'000'000, {{3, 3, -1, 1}}}, {2 * kSecond, {}}},
+       {whole(200)}},
+      // A GIF's delay holds at most 655.35 s: frames that change nothing
+      // carry the rest. The last screen came with the last key.
+      {"a frame longer than one delay holds",
+       {{700 * kSecond, {{2, 2, 9, 1}}}},
+       {whole(65535), rect(0, 0, 1, 1, 70000 - 65535), cells(2, 2, 1, 0)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exported e = export_of(recording_of(c.steps), [&](Console& con) { play_steps(con, c.steps); });
+    ASSERT_TRUE(e.ok) << e.error;
+    const gif::File file = gif::read(e.bytes);
+    ASSERT_EQ(file.frames.size(), c.frames.size());
+    int total = 0;
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+      SCOPED_TRACE(i);
+      const gif::Frame& got = file.frames[i];
+      const gif::Frame& want = c.frames[i];
+      EXPECT_EQ(got.delay_cs, want.delay_cs);
+      EXPECT_EQ((std::vector<int>{got.x, got.y, got.w, got.h}), (std::vector<int>{want.x, want.y, want.w, want.h}));
+      total += got.delay_cs;
+    }
+    EXPECT_EQ(total, exporter::centiseconds(c.steps.back().at_ns)) << "the frames last as long as the session";
+    EXPECT_EQ(e.result.frames, static_cast<int>(c.frames.size()));
+  }
+}
+
+TEST(ReplayExport, ASessionTooLongToExportIsRefused) {
+  // Its last key comes past the limit: refused before anything is written.
+  const std::vector<Step> late = {{exporter::ExportMachine::kLongestNanos + kSecond, {}}};
+  Exported e = export_of(recording_of(late), [&](Console& con) { play_steps(con, late); });
+  EXPECT_FALSE(e.ok);
+  EXPECT_NE(e.error.find("too long"), std::string::npos) << e.error;
+  EXPECT_TRUE(e.bytes.empty());
+  // A program that pauses past the limit after its keys is stopped there.
+  e = export_of(recording_of({}), [](Console& con) { con.delay_seconds(4 * 3600.0); });
+  EXPECT_FALSE(e.ok);
+  EXPECT_NE(e.error.find("too long"), std::string::npos) << e.error;
+}
+
+// --- the recorded games of this folder ---
+
+Recording recorded(const std::string& name) {
+  std::ifstream in(std::filesystem::path(VX_REPLAY_DIR) / (name + ".vxr"), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  Recording r;
+  std::string error;
+  EXPECT_TRUE(parse_recording(text.str(), r, error)) << error;
+  return r;
+}
+
+void play_game(Console& con) {
+  Game game(con);
+  run_program(game);
+}
+
+// What a machine that draws the blinking, as the window does, is shown of a
+// replay: every picture with its moment, and the last screen's picture at
+// the end.
+struct Shown {
+  std::vector<std::pair<std::int64_t, Picture>> pictures;
+  Picture last;
+  std::int64_t end_ns = 0;
+};
+
+Shown shown_by_a_window(const Recording& recording) {
+  TestMachine window(1);
+  window.real_files = false;
+  window.blinks = true;
+  Shown out;
+  window.on_present = [&](const View& view) {
+    out.pictures.emplace_back(window.now(),
+                              exporter::picture_of(render::render_frame(view.screen, view.cursor, view.phase),
+                                                   kFrameWidth, kFrameHeight));
+  };
+  ReplayMachine replay(window, recording);
+  Console con(replay, &replay);
+  play_game(con);
+  out.end_ns = window.now();
+  out.last = exporter::picture_of(
+      render::render_frame(con.screen(), cursor_of(con.screen()), blink_phase_at(out.end_ns)), kFrameWidth,
+      kFrameHeight);
+  return out;
+}
+
+Picture canvas_of(const gif::File& file, std::size_t frame) {
+  return {file.width, file.height, file.frames[frame].canvas};
+}
+
+TEST(ReplayExport, TheGifOfAGameIsWhatTheWindowShowsForAsLong) {
+  const Recording recording = recorded("level_advance");
+  ASSERT_TRUE(recording.ended);
+  const Exported e = export_of(recording, play_game);
+  ASSERT_TRUE(e.ok) << e.error;
+  const gif::File file = gif::read(e.bytes);
+
+  // One global palette of the sixteen text-mode colours; the picture is
+  // the window's, 720x400; it plays once.
+  EXPECT_EQ(file.version, "89a");
+  EXPECT_EQ(file.width, kFrameWidth);
+  EXPECT_EQ(file.height, kFrameHeight);
+  EXPECT_EQ(file.palette, std::vector<std::uint32_t>(render::kPalette.begin(), render::kPalette.end()));
+  EXPECT_FALSE(file.loops);
+  ASSERT_GT(file.frames.size(), 100u);
+
+  const Shown window = shown_by_a_window(recording);
+  // The pictures the window showed for at least two hundredths, each once
+  // (a picture that comes back at once after one left out is the same
+  // frame still), with the moment each came, and the last screen.
+  std::vector<std::pair<std::int64_t, const Picture*>> lasting;
+  for (std::size_t i = 0; i < window.pictures.size(); ++i) {
+    const std::int64_t start = exporter::centiseconds(window.pictures[i].first);
+    const std::int64_t until = i + 1 < window.pictures.size() ? exporter::centiseconds(window.pictures[i + 1].first)
+                                                              : exporter::centiseconds(window.end_ns);
+    if (until - start < exporter::Timeline::kShortestFrameCs) continue;
+    if (!lasting.empty() && *lasting.back().second == window.pictures[i].second) continue;
+    lasting.emplace_back(start, &window.pictures[i].second);
+  }
+  if (*lasting.back().second != window.last) lasting.emplace_back(exporter::centiseconds(window.end_ns), &window.last);
+  // The animation starts with the first of them.
+  lasting.front().first = 0;
+  ASSERT_EQ(file.frames.size(), lasting.size()) << "one frame for each picture that stayed on view";
+
+  std::int64_t start = 0;
+  for (std::size_t i = 0; i < file.frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    const gif::Frame& f = file.frames[i];
+    EXPECT_TRUE(f.has_control);
+    EXPECT_EQ(f.disposal, 1) << "each frame stays under the next";
+    EXPECT_FALSE(f.transparent);
+    EXPECT_FALSE(f.local_palette);
+    EXPECT_FALSE(f.interlaced);
+    EXPECT_EQ(start, lasting[i].first) << "the frame comes when the window showed it";
+    EXPECT_TRUE(canvas_of(file, i) == *lasting[i].second) << "the frame is not the window's picture";
+    if (i + 1 < file.frames.size()) {
+      EXPECT_GE(f.delay_cs, exporter::Timeline::kShortestFrameCs);
+    }
+    // Only the rectangle that changed: each of its edges holds a change.
+    if (i == 0) {
+      EXPECT_EQ((std::vector<int>{f.x, f.y, f.w, f.h}), (std::vector<int>{0, 0, kFrameWidth, kFrameHeight}));
+    } else {
+      const exporter::Rect changed = exporter::changed_rect(canvas_of(file, i - 1), canvas_of(file, i));
+      EXPECT_EQ((std::vector<int>{f.x, f.y, f.w, f.h}), (std::vector<int>{changed.x, changed.y, changed.w, changed.h}));
+    }
+    start += f.delay_cs;
+  }
+  EXPECT_TRUE(canvas_of(file, file.frames.size() - 1) == window.last) << "the last frame is not the last screen";
+  EXPECT_EQ(window.end_ns, exporter::recording_length_ns(recording));
+  EXPECT_EQ(start, exporter::centiseconds(exporter::recording_length_ns(recording)))
+      << "the frames together last as long as the recording";
+  EXPECT_EQ(e.result.length_ns, window.end_ns);
+}
+
+TEST(ReplayExport, ALargerScaleDrawsEachPixelAsASquare) {
+  const Recording recording = recorded("high_score_name");
+  const Exported one = export_of(recording, play_game);
+  const Exported two = export_of(recording, play_game, {PictureFormat::kGif, 2});
+  ASSERT_TRUE(one.ok && two.ok) << one.error << two.error;
+  const gif::File small = gif::read(one.bytes);
+  const gif::File large = gif::read(two.bytes);
+  EXPECT_EQ(large.width, 2 * kFrameWidth);
+  EXPECT_EQ(large.height, 2 * kFrameHeight);
+  ASSERT_EQ(large.frames.size(), small.frames.size());
+  for (std::size_t i = 0; i < small.frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    const gif::Frame& s = small.frames[i];
+    const gif::Frame& l = large.frames[i];
+    EXPECT_EQ(l.delay_cs, s.delay_cs);
+    EXPECT_EQ((std::vector<int>{l.x, l.y, l.w, l.h}), (std::vector<int>{2 * s.x, 2 * s.y, 2 * s.w, 2 * s.h}));
+  }
+  const std::vector<std::uint8_t>& a = small.frames.back().canvas;
+  const std::vector<std::uint8_t>& b = large.frames.back().canvas;
+  int differ = 0;
+  for (int y = 0; y < large.height; ++y)
+    for (int x = 0; x < large.width; ++x)
+      differ += b[std::size_t(y) * std::size_t(large.width) + std::size_t(x)] !=
+                a[std::size_t(y / 2) * std::size_t(small.width) + std::size_t(x / 2)];
+  EXPECT_EQ(differ, 0);
+}
+
+std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
+  return std::uint32_t(static_cast<unsigned char>(bytes[at])) << 24 |
+         std::uint32_t(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+         std::uint32_t(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+         std::uint32_t(static_cast<unsigned char>(bytes[at + 3]));
+}
+
+TEST(ReplayExport, APngOfTheLastScreenInTheSixteenColours) {
+  for (const int scale : {1, 3}) {
+    SCOPED_TRACE(scale);
+    const Exported e = export_of(recorded("junk_rows"), play_game, {PictureFormat::kPng, scale});
+    ASSERT_TRUE(e.ok) << e.error;
+    const std::string& png = e.bytes;
+    ASSERT_GT(png.size(), 8u + 25u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    // The chunks in order: IHDR first; PLTE holds the palette.
+    std::vector<std::string> kinds;
+    std::string palette;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+      const std::uint32_t length = big_endian(png, at);
+      const std::string kind = png.substr(at + 4, 4);
+      kinds.push_back(kind);
+      if (kind == "IHDR") {
+        EXPECT_EQ(big_endian(png, at + 8), std::uint32_t(kFrameWidth * scale));
+        EXPECT_EQ(big_endian(png, at + 12), std::uint32_t(kFrameHeight * scale));
+        EXPECT_EQ(png[at + 16], 4) << "four bits a pixel";
+        EXPECT_EQ(png[at + 17], 3) << "colours from a palette";
+      }
+      if (kind == "PLTE") palette = png.substr(at + 8, length);
+      at += 12 + length;
+    }
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.front(), "IHDR");
+    EXPECT_EQ(kinds.back(), "IEND");
+    std::string want;
+    for (const std::uint32_t rgb : render::kPalette) {
+      want += static_cast<char>(rgb >> 16);
+      want += static_cast<char>(rgb >> 8);
+      want += static_cast<char>(rgb);
+    }
+    EXPECT_EQ(palette, want);
+  }
+}
+
+TEST(ReplayExport, BytesThatCannotBeWrittenFailTheExport) {
+  for (const PictureFormat format : {PictureFormat::kGif, PictureFormat::kPng}) {
+    std::string error;
+    const bool ok = exporter::export_replay(
+        recorded("high_score_name"), {format, 1}, play_game, [](std::string_view) { return false; }, error);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace vx
