@@ -16,6 +16,7 @@
 #include "console/sdl/sdl_audio.h"
 #include "console/window/display_loss.h"
 #include "console/window/window_blit.h"
+#include "console/window/window_gamepads.h"
 #include "console/window/window_keys.h"
 #include "console/window/window_layout.h"
 
@@ -99,6 +100,7 @@ class SdlWindow final : public posix::NativeMachine {
     pixels_.resize(render::kFrameBytes);
     shown_.resize(render::kFrameBytes);
     SDL_StartTextInput();
+    pads_.open();
 
     if (const char* path = std::getenv("VX_WINDOW_LATENCY_LOG"); path != nullptr && *path != '\0')
       latency_log_ = std::fopen(path, "w");
@@ -116,6 +118,7 @@ class SdlWindow final : public posix::NativeMachine {
     }
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
     staging_ = nullptr;
+    pads_.close();
     // With the display gone, every call that reaches it would wait for good:
     // the window and SDL's video are left as they are, the process ends.
     if (!display_lost_) {
@@ -142,11 +145,14 @@ class SdlWindow final : public posix::NativeMachine {
     const bool lost_before = redraw_;
     for (;;) {
       take_events(keys);
+      take_pad_repeat(keys);
       if (wake_on_key && !keys.empty()) return;
       if (!lost_before && redraw_) return;
       const std::int64_t now = now_ns();
       if (now >= deadline) return;
       std::int64_t timeout = deadline == kNoDeadline ? 1'000'000'000 : deadline - now;
+      // A held control of a game controller wakes it when it repeats.
+      timeout = std::min(timeout, pads_.next_repeat() - now);
       // While the audio device runs, look in once the last tone is over to
       // pause it.
       if (const std::int64_t rest = audio_.rest_if_silent(); rest >= 0) timeout = std::min(timeout, rest);
@@ -271,8 +277,16 @@ class SdlWindow final : public posix::NativeMachine {
           default: break;
         }
         break;
-      default: break;
+      default: take_pad_event(event, keys); break;
     }
+  }
+
+  // The game controllers' events, and the repeat of a held control.
+  void take_pad_event(const SDL_Event& event, KeyQueue& keys) {
+    if (pads_.handle(event, now_ns(), keys) > 0) log_key();
+  }
+  void take_pad_repeat(KeyQueue& keys) {
+    if (pads_.repeat(now_ns(), keys) > 0) log_key();
   }
 
   void toggle_full_screen() {
@@ -281,8 +295,12 @@ class SdlWindow final : public posix::NativeMachine {
     redraw_ = true;
   }
 
+  // Each line goes out at once: a key that changes nothing presents no
+  // frame after it.
   void log_key() {
-    if (latency_log_ != nullptr) std::fprintf(latency_log_, "key %lld\n", static_cast<long long>(monotonic_ns()));
+    if (latency_log_ == nullptr) return;
+    std::fprintf(latency_log_, "key %lld\n", static_cast<long long>(monotonic_ns()));
+    std::fflush(latency_log_);
   }
 
   // The window was closed: end at once, as a hang-up ends the game in a
@@ -294,6 +312,7 @@ class SdlWindow final : public posix::NativeMachine {
   }
 
   SdlAudio audio_;
+  window::WindowGamepads pads_;
   bool video_ = false;
   bool display_lost_ = false;
   SDL_Window* window_ = nullptr;
