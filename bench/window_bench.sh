@@ -5,11 +5,16 @@
 # it, which the program logs itself (VX_WINDOW_LATENCY_LOG).
 # The sound goes to SDL's silent driver, whose thread takes most of what the
 # program spends while the piece falls.
+# Then the same game played with a game controller (SDL's virtual one, in
+# bench/window_pad_player, from the same folder as PROGRAM): the time from
+# a button going down to the frame presented after it, and the share of a
+# core while the piece falls with the controller plugged in.
 # Usage: window_bench.sh PROGRAM [SECONDS]   (BENCH_SHOT=FILE.png keeps a
 # screenshot of the falling piece)
 source "$(dirname "$0")/../tests/e2e/window_lib.sh"
 
 BIN="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+PLAYER="$(dirname "$BIN")/bench/window_pad_player"
 SECONDS_IDLE="${2:-10}"
 KEYS=80
 
@@ -24,15 +29,17 @@ presents() { grep -c '^present' "$LOG" 2>/dev/null || echo 0; }
 
 # The instructions page waits for its key once the title has stopped
 # drawing: no frame for four seconds (the title's last pause is three).
-last=-1
-quiet=0
-for ((i = 0; i < 900 && quiet < 40; i++)); do
-  n="$(presents)"
-  if [ "$n" = "$last" ] && [ "$n" -gt 0 ]; then quiet=$((quiet + 1)); else quiet=0; fi
-  last="$n"
-  sleep 0.1
-done
-((quiet >= 40)) || { row "Window: the instructions page" "not reached" "-" "not measured"; exit 1; }
+wait_for_instructions() {
+  local last=-1 quiet=0 i n
+  for ((i = 0; i < 900 && quiet < 40; i++)); do
+    n="$(presents)"
+    if [ "$n" = "$last" ] && [ "$n" -gt 0 ]; then quiet=$((quiet + 1)); else quiet=0; fi
+    last="$n"
+    sleep 0.1
+  done
+  ((quiet >= 40))
+}
+wait_for_instructions || { row "Window: the instructions page" "not reached" "-" "not measured"; exit 1; }
 
 xdotool windowfocus --sync "$WIN_ID"
 sleep 0.3
@@ -50,16 +57,22 @@ sleep 1
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$WIN_PID/stat"; }
 hz="$(getconf CLK_TCK)"
-t0="$(date +%s%N)"
-c0="$(cpu_ticks)"
-p0="$(presents)"
-sleep "$SECONDS_IDLE"
-c1="$(cpu_ticks)"
+# The share of a core the program takes for SECONDS_IDLE, in cpu, and the
+# frames it presents meanwhile, in fps.
+measure_idle() {
+  local t0 c0 p0 t1 c1 p1
+  t0="$(date +%s%N)"
+  c0="$(cpu_ticks)"
+  p0="$(presents)"
+  sleep "$SECONDS_IDLE"
+  c1="$(cpu_ticks)"
+  t1="$(date +%s%N)"
+  p1="$(presents)"
+  cpu="$(awk -v c="$((c1 - c0))" -v hz="$hz" -v ns="$((t1 - t0))" 'BEGIN {printf "%.2f", 100 * c / hz / (ns / 1e9)}')"
+  fps="$(awk -v p="$((p1 - p0))" -v ns="$((t1 - t0))" 'BEGIN {printf "%.1f", p / (ns / 1e9)}')"
+}
+measure_idle
 [ -z "${BENCH_SHOT:-}" ] || win_shot "$BENCH_SHOT"
-t1="$(date +%s%N)"
-p1="$(presents)"
-cpu="$(awk -v c="$((c1 - c0))" -v hz="$hz" -v ns="$((t1 - t0))" 'BEGIN {printf "%.2f", 100 * c / hz / (ns / 1e9)}')"
-fps="$(awk -v p="$((p1 - p0))" -v ns="$((t1 - t0))" 'BEGIN {printf "%.1f", p / (ns / 1e9)}')"
 verdict="$(awk -v v="$cpu" 'BEGIN {print (v <= 1.0) ? "met" : "MISSED"}')"
 row "Window: CPU while a level-1 piece falls untouched" "$cpu % of a core" "<= 1 %" "$verdict"
 row "Window: frames presented meanwhile" "$fps a second" "-" "info"
@@ -88,5 +101,55 @@ else
   row "Window: key event to presented frame, 90th percentile" "$p90 ms" "-" "info"
 fi
 
+win_close
+win_wait_exit 5 >/dev/null || true
+
+# --- The game controller.
+[ -x "$PLAYER" ] || { row "Window: gamepad button to presented frame, median" "no $PLAYER" "<= 2 ms" "not measured"; exit 1; }
+PAD_LOG="$WIN_DIR/pad.log"
+rm -f "$LOG"
+mkfifo "$WIN_DIR/pad"
+exec 4<>"$WIN_DIR/pad"
+win_run "$PLAYER" "$WIN_DIR/pad" "$PAD_LOG" --plugged-in
+pad() { echo "$*" >&4; }
+tap() { pad down "$1"; sleep 0.05; pad up "$1"; }
+wait_for_instructions || { row "Window: the instructions page (gamepad)" "not reached" "-" "not measured"; exit 1; }
+# SDL hands a controller's buttons only to the window with the focus.
+xdotool windowfocus --sync "$WIN_ID"
+sleep 0.3
+for ((i = 0; i < 4; i++)); do
+  tap start
+  sleep 0.5
+done
+sleep 1
+measure_idle
+row "Window: CPU while the piece falls, a gamepad plugged in" "$cpu % of a core" "-" "info"
+
+# Each button going down (the player logs the moment) is paired with the
+# first frame presented after it.
+start_line="$(wc -l <"$PAD_LOG")"
+for ((k = 0; k < KEYS / 2; k++)); do
+  tap dpleft
+  sleep 0.07
+  tap dpright
+  sleep 0.07
+done
+sleep 0.3
+{
+  tail -n "+$((start_line + 1))" "$PAD_LOG" | awk '$1 == "down" { print $3, "down" }'
+  awk '$1 == "present" { print $2, "present" }' "$LOG"
+} | sort -n | awk '
+  $2 == "down" && pending == 0 { pending = $1 }
+  $2 == "present" && pending != 0 { print ($1 - pending) / 1e6; pending = 0 }' | sort -n >"$WIN_DIR/pad_latencies"
+count="$(wc -l <"$WIN_DIR/pad_latencies")"
+if [ "$count" -lt $((KEYS / 2)) ]; then
+  row "Window: gamepad button to presented frame, median" "$count frames for $KEYS presses" "<= 2 ms" "not measured"
+else
+  median="$(awk '{v[NR] = $1} END {printf "%.2f", v[int((NR + 1) / 2)]}' "$WIN_DIR/pad_latencies")"
+  p90="$(awk '{v[NR] = $1} END {i = int(NR * 0.9 + 0.5); if (i < 1) i = 1; printf "%.2f", v[i]}' "$WIN_DIR/pad_latencies")"
+  verdict="$(awk -v v="$median" 'BEGIN {print (v <= 2.0) ? "met" : "MISSED"}')"
+  row "Window: gamepad button to presented frame, median" "$median ms ($count presses)" "<= 2 ms" "$verdict"
+  row "Window: gamepad button to presented frame, 90th percentile" "$p90 ms" "-" "info"
+fi
 win_close
 win_wait_exit 5 >/dev/null || true
