@@ -12,6 +12,8 @@ struct CommandLine {
   std::string record_path;  // --record FILE
   std::string replay_path;  // --replay FILE
   bool window = false;      // --window
+  bool mute = false;        // --mute
+  bool data_home = false;   // --data-home
   std::string mistake;      // for kMistake: one line naming the program
 };
 
