@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "console/keys.h"
@@ -194,6 +195,60 @@ TEST(GamepadKeys, EachControllerHasAStickOfItsOwn) {
   pads.unplugged(1);
   pads.stick_x(1, -30000, 3 * kMs, keys);
   EXPECT_EQ(taken(keys), Keys{keys::kLeft});
+}
+
+// Any order of events from any controllers: only the mapped keys come, a
+// repeat when it is due and only of the way pressed last, one at a time,
+// and nothing repeats once every controller is unplugged.
+TEST(GamepadKeys, AnyOrderOfEventsKeepsTheRules) {
+  const std::vector<std::string> mapped = {keys::kLeft, keys::kRight, keys::kUp, " ", "\r", "\x1b"};
+  std::uint64_t state = 12345;
+  const auto next = [&state](int n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+  };
+  for (int run = 0; run < 200; ++run) {
+    GamepadKeys pads;
+    std::int64_t now = 0;
+    std::string last_repeating;  // the key of the last press that repeats
+    for (int step = 0; step < 200; ++step) {
+      now += next(300) * kMs;
+      KeyQueue keys;
+      const int pad = next(3);
+      const auto control = static_cast<PadControl>(next(static_cast<int>(PadControl::kOther) + 1));
+      const std::int64_t due = pads.next_repeat();
+      switch (next(5)) {
+        case 0: {
+          if (pads.press(pad, control, now, keys) == 1) {
+            const PadKey given = pad_key(control);
+            last_repeating = given.repeats ? given.key : "";
+          }
+          break;
+        }
+        case 1: pads.release(pad, control); break;
+        case 2: {
+          const int values[] = {-32768, -16384, -13107, -8000, 0, 8000, 13107, 16383, 16384, 32767};
+          if (pads.stick_x(pad, values[next(10)], now, keys) == 1) last_repeating = keys[0];
+          break;
+        }
+        case 3: pads.unplugged(pad); break;
+        case 4: {
+          const int given = pads.repeat(now, keys);
+          ASSERT_EQ(given, due <= now ? 1 : 0) << "run " << run << " step " << step;
+          // However late the look, the next is still to come: no burst.
+          ASSERT_GT(pads.next_repeat(), now) << "run " << run << " step " << step;
+          if (given == 1) {
+            ASSERT_EQ(keys[0], last_repeating) << "run " << run << " step " << step;
+          }
+          break;
+        }
+      }
+      for (std::size_t i = 0; i < keys.size(); ++i)
+        ASSERT_NE(std::find(mapped.begin(), mapped.end(), keys[i]), mapped.end()) << "run " << run;
+    }
+    for (int pad = 0; pad < 3; ++pad) pads.unplugged(pad);
+    EXPECT_EQ(pads.next_repeat(), Machine::kNoDeadline) << "run " << run;
+  }
 }
 
 TEST(GamepadKeys, KeysBeyondTheQueuesRoomAreDropped) {
