@@ -27,6 +27,31 @@ win_run "$BIN" --window
 
 presents() { grep -c '^present' "$LOG" 2>/dev/null || echo 0; }
 
+# From lines "TIME KIND", each moment of KIND paired with the first
+# "present" after it: the milliseconds between, sorted.
+pair_with_presents() {  # KIND
+  sort -n | awk -v kind="$1" '
+    $2 == kind && pending == 0 { pending = $1 }
+    $2 == "present" && pending != 0 { print ($1 - pending) / 1e6; pending = 0 }' | sort -n
+}
+
+# The rows of a latency from the sorted milliseconds in FILE, one for each
+# of WHAT: its median against the goal of 2 ms and its 90th percentile;
+# not measured with fewer than half of the KEYS pressed.
+latency_rows() {  # NAME WHAT FILE
+  local count median p90 verdict
+  count="$(wc -l <"$3")"
+  if [ "$count" -lt $((KEYS / 2)) ]; then
+    row "Window: $1, median" "$count frames for $KEYS $2" "<= 2 ms" "not measured"
+    return
+  fi
+  median="$(awk '{v[NR] = $1} END {printf "%.2f", v[int((NR + 1) / 2)]}' "$3")"
+  p90="$(awk '{v[NR] = $1} END {i = int(NR * 0.9 + 0.5); if (i < 1) i = 1; printf "%.2f", v[i]}' "$3")"
+  verdict="$(awk -v v="$median" 'BEGIN {print (v <= 2.0) ? "met" : "MISSED"}')"
+  row "Window: $1, median" "$median ms ($count $2)" "<= 2 ms" "$verdict"
+  row "Window: $1, 90th percentile" "$p90 ms" "-" "info"
+}
+
 # The instructions page waits for its key once the title has stopped
 # drawing: no frame for four seconds (the title's last pause is three).
 wait_for_instructions() {
@@ -87,19 +112,8 @@ for ((k = 0; k < KEYS / 2; k++)); do
   sleep 0.12
 done
 sleep 0.3
-tail -n "+$((start_line + 1))" "$LOG" | awk '
-  $1 == "key" && pending == 0 { pending = $2 }
-  $1 == "present" && pending != 0 { print ($2 - pending) / 1e6; pending = 0 }' | sort -n >"$WIN_DIR/latencies"
-count="$(wc -l <"$WIN_DIR/latencies")"
-if [ "$count" -lt $((KEYS / 2)) ]; then
-  row "Window: key event to presented frame, median" "$count frames for $KEYS keys" "-" "not measured"
-else
-  median="$(awk '{v[NR] = $1} END {printf "%.2f", v[int((NR + 1) / 2)]}' "$WIN_DIR/latencies")"
-  p90="$(awk '{v[NR] = $1} END {i = int(NR * 0.9 + 0.5); if (i < 1) i = 1; printf "%.2f", v[i]}' "$WIN_DIR/latencies")"
-  verdict="$(awk -v v="$median" 'BEGIN {print (v <= 2.0) ? "met" : "MISSED"}')"
-  row "Window: key event to presented frame, median" "$median ms ($count keys)" "<= 2 ms" "$verdict"
-  row "Window: key event to presented frame, 90th percentile" "$p90 ms" "-" "info"
-fi
+tail -n "+$((start_line + 1))" "$LOG" | awk '{ print $2, $1 }' | pair_with_presents key >"$WIN_DIR/latencies"
+latency_rows "key event to presented frame" keys "$WIN_DIR/latencies"
 
 win_close
 win_wait_exit 5 >/dev/null || true
@@ -138,18 +152,7 @@ sleep 0.3
 {
   tail -n "+$((start_line + 1))" "$PAD_LOG" | awk '$1 == "down" { print $3, "down" }'
   awk '$1 == "present" { print $2, "present" }' "$LOG"
-} | sort -n | awk '
-  $2 == "down" && pending == 0 { pending = $1 }
-  $2 == "present" && pending != 0 { print ($1 - pending) / 1e6; pending = 0 }' | sort -n >"$WIN_DIR/pad_latencies"
-count="$(wc -l <"$WIN_DIR/pad_latencies")"
-if [ "$count" -lt $((KEYS / 2)) ]; then
-  row "Window: gamepad button to presented frame, median" "$count frames for $KEYS presses" "<= 2 ms" "not measured"
-else
-  median="$(awk '{v[NR] = $1} END {printf "%.2f", v[int((NR + 1) / 2)]}' "$WIN_DIR/pad_latencies")"
-  p90="$(awk '{v[NR] = $1} END {i = int(NR * 0.9 + 0.5); if (i < 1) i = 1; printf "%.2f", v[i]}' "$WIN_DIR/pad_latencies")"
-  verdict="$(awk -v v="$median" 'BEGIN {print (v <= 2.0) ? "met" : "MISSED"}')"
-  row "Window: gamepad button to presented frame, median" "$median ms ($count presses)" "<= 2 ms" "$verdict"
-  row "Window: gamepad button to presented frame, 90th percentile" "$p90 ms" "-" "info"
-fi
+} | pair_with_presents down >"$WIN_DIR/pad_latencies"
+latency_rows "gamepad button to presented frame" presses "$WIN_DIR/pad_latencies"
 win_close
 win_wait_exit 5 >/dev/null || true

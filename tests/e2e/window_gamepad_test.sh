@@ -23,16 +23,9 @@ win_start_display 1600 1000
 
 WIN_SCALE=2
 P="$WIN_DIR"
-"$TOOL" instructions "$P/instructions.ppm"
-"$TOOL" options "$P/options.ppm"
-"$TOOL" text 18 1 7 0 "ENTER NAME (8 LETTERS)" "$P/name_prompt.ppm"
-"$TOOL" text 14 30 7 0 "  PLAY AGAIN (Y/N)  " "$P/play_again.ppm"
-win_expect instructions "$P/instructions.ppm" 1 10 22 62 3 32 17
 # The renderer's options were answered Enter, 0, n: the erase answer (row
 # 12 from column 56) differs from the "Yes" that Start gives.
-win_expect options "$P/options.ppm" 1 1 25 80 12 56 8
-win_expect name_prompt "$P/name_prompt.ppm" 18 1 1 22
-win_expect play_again "$P/play_again.ppm" 14 30 1 20
+win_expect_game_screens "$TOOL" 12 56 8
 
 PAD_LOG="$WIN_DIR/pad.log"
 KEY_LOG="$WIN_DIR/keys.log"
