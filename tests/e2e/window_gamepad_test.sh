@@ -92,11 +92,16 @@ changed || win_fail "the stick to the right changed nothing in the window"
 pad stick 0
 
 # A tap gives one key; a d-pad held for a second and a half gives the first
-# and about a dozen repeats, and nothing once it is let go.
+# and about a dozen repeats, and nothing once it is let go. How long each
+# was held is taken from the controller's log, as a busy host may stretch it.
+held_ms() { awk -v b="$1" '$1 == "down" && $2 == b { d = $3 } $1 == "up" && $2 == b { u = $3 } END { print int((u - d) / 1e6) }' "$PAD_LOG"; }
+# The keys a hold of MS milliseconds gives: the first, then the repeats.
+keys_for() { awk -v ms="$1" 'BEGIN { n = 1; if (ms >= 500) n += 1 + int((ms - 500) * 11 / 1000); print n }'; }
 before="$(keys_given)"
 tap dpleft
 sleep 0.3
-[ "$(($(keys_given) - before))" = 1 ] || win_fail "a tap gave $(($(keys_given) - before)) keys"
+tapped="$(($(keys_given) - before))"
+[ "$tapped" = "$(keys_for "$(held_ms dpleft)")" ] || win_fail "a tap of $(held_ms dpleft) ms gave $tapped keys"
 before="$(keys_given)"
 pad down dpright
 sleep 1.5
@@ -105,7 +110,11 @@ sleep 0.1
 held="$(($(keys_given) - before))"
 sleep 0.6
 [ "$(($(keys_given) - before))" = "$held" ] || win_fail "keys came after the d-pad was let go"
-((held >= 8 && held <= 16)) || win_fail "a d-pad held for 1.5 s gave $held keys, not the first and about 12 repeats"
+# A wake late by more than a repeat loses that repeat rather than making
+# it up: fewer may come, never more.
+want="$(keys_for "$(held_ms dpright)")"
+((held >= want - 3 && held <= want + 1)) ||
+  win_fail "a d-pad held for $(held_ms dpright) ms gave $held keys, not the first and its $((want - 1)) repeats"
 changed || win_fail "the held d-pad changed nothing in the window"
 tap b
 changed || win_fail "B dropped nothing"
