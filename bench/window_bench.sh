@@ -6,11 +6,16 @@
 # the first tone of each opening of the sound output began (VX_AUDIO_LOG);
 # and the time from SDL's key event to the frame presented after it, which
 # the program logs itself (VX_WINDOW_LATENCY_LOG).
+# Then the same game played with a game controller (SDL's virtual one, in
+# bench/window_pad_player, from the same folder as PROGRAM): the time from
+# a button going down to the frame presented after it, and the share of a
+# core while the piece falls with the controller plugged in.
 # Usage: window_bench.sh PROGRAM [SECONDS]   (BENCH_SHOT=FILE.png keeps a
 # screenshot of the falling piece)
 source "$(dirname "$0")/../tests/e2e/window_lib.sh"
 
 BIN="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+PLAYER="$(dirname "$BIN")/bench/window_pad_player"
 SECONDS_IDLE="${2:-10}"
 KEYS=80
 
@@ -24,17 +29,44 @@ win_run "$BIN" --window
 
 presents() { grep -c '^present' "$LOG" 2>/dev/null || echo 0; }
 
+# From lines "TIME KIND", each moment of KIND paired with the first
+# "present" after it: the milliseconds between, sorted.
+pair_with_presents() {  # KIND
+  sort -n | awk -v kind="$1" '
+    $2 == kind && pending == 0 { pending = $1 }
+    $2 == "present" && pending != 0 { print ($1 - pending) / 1e6; pending = 0 }' | sort -n
+}
+
+# The rows of a latency from the sorted milliseconds in FILE, one for each
+# of WHAT: its median against the goal of 2 ms and its 90th percentile;
+# not measured with fewer than half of the KEYS pressed.
+latency_rows() {  # NAME WHAT FILE
+  local count median p90 verdict
+  count="$(wc -l <"$3")"
+  if [ "$count" -lt $((KEYS / 2)) ]; then
+    row "Window: $1, median" "$count frames for $KEYS $2" "<= 2 ms" "not measured"
+    return
+  fi
+  median="$(awk '{v[NR] = $1} END {printf "%.2f", v[int((NR + 1) / 2)]}' "$3")"
+  p90="$(awk '{v[NR] = $1} END {i = int(NR * 0.9 + 0.5); if (i < 1) i = 1; printf "%.2f", v[i]}' "$3")"
+  verdict="$(awk -v v="$median" 'BEGIN {print (v <= 2.0) ? "met" : "MISSED"}')"
+  row "Window: $1, median" "$median ms ($count $2)" "<= 2 ms" "$verdict"
+  row "Window: $1, 90th percentile" "$p90 ms" "-" "info"
+}
+
 # The instructions page waits for its key once the title has stopped
 # drawing: no frame for four seconds (the title's last pause is three).
-last=-1
-quiet=0
-for ((i = 0; i < 900 && quiet < 40; i++)); do
-  n="$(presents)"
-  if [ "$n" = "$last" ] && [ "$n" -gt 0 ]; then quiet=$((quiet + 1)); else quiet=0; fi
-  last="$n"
-  sleep 0.1
-done
-((quiet >= 40)) || { row "Window: the instructions page" "not reached" "-" "not measured"; exit 1; }
+wait_for_instructions() {
+  local last=-1 quiet=0 i n
+  for ((i = 0; i < 900 && quiet < 40; i++)); do
+    n="$(presents)"
+    if [ "$n" = "$last" ] && [ "$n" -gt 0 ]; then quiet=$((quiet + 1)); else quiet=0; fi
+    last="$n"
+    sleep 0.1
+  done
+  ((quiet >= 40))
+}
+wait_for_instructions || { row "Window: the instructions page" "not reached" "-" "not measured"; exit 1; }
 
 xdotool windowfocus --sync "$WIN_ID"
 sleep 0.3
@@ -90,19 +122,8 @@ for ((k = 0; k < KEYS / 2; k++)); do
   sleep 0.12
 done
 sleep 0.3
-tail -n "+$((start_line + 1))" "$LOG" | awk '
-  $1 == "key" && pending == 0 { pending = $2 }
-  $1 == "present" && pending != 0 { print ($2 - pending) / 1e6; pending = 0 }' | sort -n >"$WIN_DIR/latencies"
-count="$(wc -l <"$WIN_DIR/latencies")"
-if [ "$count" -lt $((KEYS / 2)) ]; then
-  row "Window: key event to presented frame, median" "$count frames for $KEYS keys" "-" "not measured"
-else
-  median="$(awk '{v[NR] = $1} END {printf "%.2f", v[int((NR + 1) / 2)]}' "$WIN_DIR/latencies")"
-  p90="$(awk '{v[NR] = $1} END {i = int(NR * 0.9 + 0.5); if (i < 1) i = 1; printf "%.2f", v[i]}' "$WIN_DIR/latencies")"
-  verdict="$(awk -v v="$median" 'BEGIN {print (v <= 2.0) ? "met" : "MISSED"}')"
-  row "Window: key event to presented frame, median" "$median ms ($count keys)" "<= 2 ms" "$verdict"
-  row "Window: key event to presented frame, 90th percentile" "$p90 ms" "-" "info"
-fi
+tail -n "+$((start_line + 1))" "$LOG" | awk '{ print $2, $1 }' | pair_with_presents key >"$WIN_DIR/latencies"
+latency_rows "key event to presented frame" keys "$WIN_DIR/latencies"
 
 win_close
 win_wait_exit 5 >/dev/null || true
@@ -118,3 +139,47 @@ if [ -s "$VX_AUDIO_LOG" ]; then
 else
   row "Window: first tone after a silence" "not measured" "-" "no opening noted"
 fi
+
+# --- The game controller.
+[ -x "$PLAYER" ] || { row "Window: gamepad button to presented frame, median" "no $PLAYER" "<= 2 ms" "not measured"; exit 1; }
+PAD_LOG="$WIN_DIR/pad.log"
+rm -f "$LOG"
+mkfifo "$WIN_DIR/pad"
+exec 4<>"$WIN_DIR/pad"
+win_run "$PLAYER" "$WIN_DIR/pad" "$PAD_LOG" --plugged-in
+pad() { echo "$*" >&4; }
+tap() { pad down "$1"; sleep 0.05; pad up "$1"; }
+wait_for_instructions || { row "Window: the instructions page (gamepad)" "not reached" "-" "not measured"; exit 1; }
+# SDL hands a controller's buttons only to the window with the focus.
+xdotool windowfocus --sync "$WIN_ID"
+sleep 0.3
+for ((i = 0; i < 4; i++)); do
+  tap start
+  sleep 0.5
+done
+sleep 1
+t0="$(date +%s%N)"
+c0="$(cpu_ns)"
+sleep "$SECONDS_IDLE"
+c1="$(cpu_ns)"
+t1="$(date +%s%N)"
+cpu="$(awk -v c="$((c1 - c0))" -v ns="$((t1 - t0))" 'BEGIN {printf "%.3f", 100 * c / ns}')"
+row "Window: CPU while the piece falls, a gamepad plugged in" "$cpu % of a core" "-" "info"
+
+# Each button going down (the player logs the moment) is paired with the
+# first frame presented after it.
+start_line="$(wc -l <"$PAD_LOG")"
+for ((k = 0; k < KEYS / 2; k++)); do
+  tap dpleft
+  sleep 0.07
+  tap dpright
+  sleep 0.07
+done
+sleep 0.3
+{
+  tail -n "+$((start_line + 1))" "$PAD_LOG" | awk '$1 == "down" { print $3, "down" }'
+  awk '$1 == "present" { print $2, "present" }' "$LOG"
+} | pair_with_presents down >"$WIN_DIR/pad_latencies"
+latency_rows "gamepad button to presented frame" presses "$WIN_DIR/pad_latencies"
+win_close
+win_wait_exit 5 >/dev/null || true

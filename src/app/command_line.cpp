@@ -57,8 +57,9 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       path = argv[++i];
       continue;
     }
-    if (arg == "--window") {
-      out.window = true;
+    if (arg == "--window" || arg == "--mute" || arg == "--data-home") {
+      bool& flag = arg == "--window" ? out.window : arg == "--mute" ? out.mute : out.data_home;
+      flag = true;
       continue;
     }
     if (arg == "--speed" || arg == "--export" || arg == "--scale") {
@@ -104,7 +105,7 @@ bool plays_in_window(bool window_asked, bool input_is_terminal, const char* disp
 }
 
 std::string usage_text() {
-  return "Usage: virxanel [--window] [--record FILE | --replay FILE [--speed N]]\n"
+  return "Usage: virxanel [--window] [--mute] [--data-home] [--record FILE | --replay FILE [--speed N]]\n"
          "       virxanel --replay FILE --export OUT.gif|OUT.png [--scale N]\n"
          "       virxanel --help | --version\n"
          "\n"
@@ -113,11 +114,17 @@ std::string usage_text() {
          "wall to wall and it vanishes.\n"
          "\n"
          "Keys: cursor left and right (or K and M) move the piece, cursor up (or H)\n"
-         "rotates it, the space bar drops it, Escape gives up the game. In the window,\n"
+         "rotates it, the space bar drops it, Escape gives up the game.\n"
+         "In the window a game controller plays too: the d-pad or the left stick\n"
+         "moves, d-pad up or A rotates, B drops, Start is Enter and Back is Escape;\n"
          "F12 saves the screen as virxanel-NNNN.png in the current directory.\n"
          "\n"
          "Options:\n"
          "  --window         play in a window of its own, drawn as a VGA text screen\n"
+         "  --mute           sound nothing, and open no sound output\n"
+         "  --data-home      keep the high scores in $XDG_DATA_HOME/virxanel/HIGHSCOR\n"
+         "                   (~/.local/share/virxanel/ by default), as the desktop's\n"
+         "                   menu entry does\n"
          "  --record FILE    play as usual and record the session in FILE\n"
          "  --replay FILE    show a recorded session again; any key stops it\n"
          "  --speed N        watch the replay 2, 4 or 8 times as fast\n"
@@ -127,7 +134,8 @@ std::string usage_text() {
          "  --help           show this text\n"
          "  --version        show the version\n"
          "\n"
-         "The ten best scores are kept in the file HIGHSCOR in the current directory.\n"
+         "The ten best scores are kept in the file HIGHSCOR in the current directory,\n"
+         "or with --data-home in the game's folder among the player's data.\n"
          "See man 6 virxanel.\n";
 }
 

@@ -14,6 +14,8 @@ struct CommandLine {
   std::string record_path;  // --record FILE
   std::string replay_path;  // --replay FILE
   bool window = false;      // --window
+  bool mute = false;        // --mute
+  bool data_home = false;   // --data-home
   // Watching and sharing a replay: --speed N (1, 2, 4 or 8 times as fast),
   // --export FILE (.gif: the whole replay; .png: its last screen), --scale N
   // (the picture N times 720x400, 1 to kLargestScale).

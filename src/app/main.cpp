@@ -16,8 +16,11 @@
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "console/export/replay_export.h"
+#include "console/muted_machine.h"
+#include "console/posix/data_home.h"
 #include "console/posix/recording_file.h"
 #include "console/recording.h"
+#include "console/renamed_file_machine.h"
 #include "console/replay_speed.h"
 #include "console/terminal/terminal_machine.h"
 #include "console/window/window_machine.h"
@@ -36,13 +39,13 @@ void print_line(std::string text) {
 // goes to a new file beside OUT, which takes OUT's place only once it is
 // whole; OUT itself is refused when it is a folder, the high-score file or
 // a file the player may not write.
-int export_picture(const vx::CommandLine& command, vx::Recording recording) {
+int export_picture(const vx::CommandLine& command, vx::Recording recording, const std::string& scores) {
   vx::exporter::ExportRequest request;
   vx::exporter::format_of(command.export_path, request.format);
   request.scale = command.scale;
   vx::posix::RecordingFile out;
   std::string why;
-  if (!out.open(command.export_path, vx::Game::kHighScoreFile, why)) {
+  if (!out.open(command.export_path, scores, why)) {
     print_line("virxanel: " + why);
     return 1;
   }
@@ -69,6 +72,37 @@ int export_picture(const vx::CommandLine& command, vx::Recording recording) {
   return 0;
 }
 
+// Where the high scores are kept: HIGHSCOR in the current folder, or with
+// --data-home in the game's folder among the player's data, made now, and
+// what went wrong making it.
+struct ScorePlace {
+  std::string path = vx::Game::kHighScoreFile;
+  std::string problem;
+};
+
+// False, told, when no home folder is known to hold the player's data.
+bool place_in_data_home(ScorePlace& place) {
+  const std::string folder = vx::posix::game_data_folder();
+  if (folder.empty()) {
+    print_line("virxanel: --data-home: no home folder is known (neither XDG_DATA_HOME nor HOME is an absolute path)");
+    return false;
+  }
+  switch (vx::posix::make_folder(folder, place.problem)) {
+    case vx::posix::FolderState::kReady:
+    case vx::posix::FolderState::kFailed:
+      // A folder that could not be made is told; the game then finds no
+      // file there, and tells that too.
+      place.path = folder + "/" + vx::Game::kHighScoreFile;
+      break;
+    case vx::posix::FolderState::kSymbolicLink:
+      // Refused as a link at the file's own name is: the game is given the
+      // link itself, which is never followed.
+      place.path = folder;
+      break;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +126,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 
+  ScorePlace scores;
+  if (command.data_home && !place_in_data_home(scores)) return 1;
+
   // A recording is read whole before the terminal is touched, so that a
   // damaged one is told on one line.
   vx::Recording recording;
@@ -106,7 +143,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!command.export_path.empty()) return export_picture(command, std::move(recording));
+  if (!command.export_path.empty()) return export_picture(command, std::move(recording), scores.path);
   // The file to record into is made ready, and its first record written,
   // before the terminal is touched; what stood at its path is replaced only
   // once the game has started.
@@ -114,7 +151,7 @@ int main(int argc, char** argv) {
   std::optional<vx::Recorder> recorder;
   if (!command.record_path.empty()) {
     std::string why;
-    if (!record_file.open(command.record_path, vx::Game::kHighScoreFile, why)) {
+    if (!record_file.open(command.record_path, scores.path, why)) {
       print_line("virxanel: " + why);
       return 1;
     }
@@ -136,13 +173,22 @@ int main(int argc, char** argv) {
   // Gives the terminal or the window back.
   const auto close_machine = [&] { real.reset(); };
 
+  // The machine as the game sees it, built up from the real one.
+  vx::Machine* machine = real.get();
+  std::optional<vx::MutedMachine> muted;
+  if (command.mute) machine = &muted.emplace(*machine);
+  // A recording keeps the high-score file by its own name, wherever it is
+  // kept (RenamedFileMachine): below the recording the name is the place.
+  const bool placed = scores.path != vx::Game::kHighScoreFile;
+  std::optional<vx::RenamedFileMachine> stored, named;
+  if (placed) machine = &stored.emplace(*machine, vx::Game::kHighScoreFile, scores.path);
+
   // The game has started: the recording takes the place of what stood at
   // its path. Each record goes out whole as soon as it is known: a session
   // killed half-way still replays up to there.
   std::optional<vx::RecordingMachine> recording_machine;
   std::optional<vx::SpedUpMachine> sped_up;
   std::optional<vx::ReplayMachine> replay_machine;
-  vx::Machine* machine = real.get();
   if (recorder) {
     std::string why;
     if (!record_file.commit(why)) {
@@ -150,18 +196,20 @@ int main(int argc, char** argv) {
       print_line("virxanel: " + why);
       return 1;
     }
-    machine = &recording_machine.emplace(*real, *recorder);
+    machine = &recording_machine.emplace(*machine, *recorder);
   } else if (!command.replay_path.empty()) {
     // Watched faster, the replay sees a clock that runs that much faster.
-    vx::Machine* shown = real.get();
-    if (command.speed != 1) shown = &sped_up.emplace(*real, command.speed);
-    machine = &replay_machine.emplace(*shown, std::move(recording));
+    if (command.speed != 1) machine = &sped_up.emplace(*machine, command.speed);
+    machine = &replay_machine.emplace(*machine, std::move(recording));
   }
+  if (placed) machine = &named.emplace(*machine, scores.path, vx::Game::kHighScoreFile);
 
   // The keys come from the player, or from the recording being replayed.
   vx::Console console(*machine, replay_machine ? &*replay_machine : nullptr);
   if (recorder) console.set_journal(&*recorder);
   vx::Game game(console);
+  game.high_score_path = scores.path;
+  if (!scores.problem.empty()) game.high_score_problems.push_back(scores.problem);
   int status = 0;
   std::string failure;
   try {

@@ -28,12 +28,29 @@ TEST(CommandLine, WindowWhenAskedOrStartedFromADesktopWithoutATerminal) {
         << c.asked << c.terminal << (c.display ? c.display : "-") << (c.wayland ? c.wayland : "-");
 }
 
-TEST(CommandLine, WindowOptionIsRead) {
-  const char* with[] = {"virxanel", "--window"};
-  const char* without[] = {"virxanel"};
-  EXPECT_TRUE(parse_command_line(2, with).window);
-  EXPECT_EQ(parse_command_line(2, with).action, CommandLine::Action::kPlay);
-  EXPECT_FALSE(parse_command_line(1, without).window);
+TEST(CommandLine, TheSwitchesAreReadEachOnItsOwn) {
+  const struct {
+    std::vector<const char*> args;
+    bool window, mute, data_home;
+  } cases[] = {
+      {{}, false, false, false},
+      {{"--window"}, true, false, false},
+      {{"--mute"}, false, true, false},
+      {{"--data-home"}, false, false, true},
+      {{"--data-home", "--window", "--mute"}, true, true, true},
+      {{"--mute", "--mute"}, false, true, false},
+      {{"--data-home", "--record", "a.vxr"}, false, false, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"virxanel"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CommandLine got = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    const std::string shown = ::testing::PrintToString(c.args);
+    EXPECT_EQ(got.action, CommandLine::Action::kPlay) << shown;
+    EXPECT_EQ(got.window, c.window) << shown;
+    EXPECT_EQ(got.mute, c.mute) << shown;
+    EXPECT_EQ(got.data_home, c.data_home) << shown;
+  }
 }
 
 TEST(CommandLine, EveryArgumentIsReadAndAnyUnknownOneIsAMistake) {
@@ -59,6 +76,8 @@ TEST(CommandLine, EveryArgumentIsReadAndAnyUnknownOneIsAMistake) {
       {{"--replay", ""}, Action::kMistake, "", "", "--replay needs a file name"},
       {{"--record", "a", "--record", "b"}, Action::kMistake, "", "", "--record given twice"},
       {{"--record", "a", "--replay", "b"}, Action::kMistake, "", "", "cannot be used together"},
+      {{"--data-home=/tmp"}, Action::kMistake, "", "", "unknown argument '--data-home=/tmp'"},
+      {{"--mute", "--version"}, Action::kVersion, "", "", ""},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"/usr/games/virxanel"};

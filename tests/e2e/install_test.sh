@@ -59,7 +59,10 @@ entry="$root/usr/share/applications/virxanel.desktop"
 icon="$root/usr/share/icons/hicolor/scalable/apps/virxanel.svg"
 command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is not installed (make test installs it)"
 report="$(desktop-file-validate "$entry" 2>&1)" && [ -z "$report" ] || fail "the desktop entry is not valid: $report"
-grep -qx 'Exec=virxanel --window' "$entry" || fail "the desktop entry does not start the window"
+# Started from the menu, the scores go to the player's data, not to
+# whatever folder the launcher starts it in.
+grep -qx 'Exec=virxanel --window --data-home' "$entry" ||
+  fail "the desktop entry does not start the window keeping the scores among the player's data"
 grep -qx 'Terminal=false' "$entry" || fail "the desktop entry asks for a terminal"
 grep -qx 'Icon=virxanel' "$entry" || fail "the desktop entry names another icon"
 grep -q '<svg ' "$icon" || fail "no SVG icon at $icon"
@@ -102,7 +105,9 @@ done
 for fact in "HIGHSCOR" "PLAY AGAIN (Y/N)" "Skill level (1-7)" "Number of initial junk rows (0-10)" \
   "Erase screen after each level (Y/N)" "SDL_AUDIODRIVER" "TERM" "escape-time" "80 columns and 24 rows" \
   "--help" "virxanel $version" "--record file" "--replay file" "--window" "720×400" "Alt+Enter" \
-  "WAYLAND_DISPLAY" "NO_COLOR" "COLORTERM" "truecolor"; do
+  "WAYLAND_DISPLAY" "NO_COLOR" "COLORTERM" "truecolor" "--mute" "--data-home" "XDG_DATA_HOME" \
+  "~/.local/share/virxanel/HIGHSCOR" "d-pad left, left stick left" "B (the east button)" "Start Enter" \
+  "Back Escape"; do
   printf '%s\n' "$rendered" | tr -s ' \n' ' ' | grep -qF -- "$fact" || fail "the page never mentions: $fact"
 done
 

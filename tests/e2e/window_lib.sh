@@ -89,6 +89,25 @@ win_expect() {
     -sample "$((s * 100))%" -fill black ${draw[@]+"${draw[@]}"} "$WIN_DIR/$name.expected.png"
 }
 
+# The expected pictures of a game's screens, drawn by TOOL
+# (render_screen_tool) into $WIN_DIR/NAME.ppm: instructions (the framed page,
+# rows 1..22 and columns 10..71; the title left around it and the letters
+# of the name on row 3 are in random colours), options (answered Enter, 0,
+# n; OPTIONS_MASK: cells that may differ, as win_expect takes them),
+# name_prompt and play_again. Usage: win_expect_game_screens TOOL [OPTIONS_MASK...]
+win_expect_game_screens() {
+  local tool="$1"
+  shift
+  "$tool" instructions "$WIN_DIR/instructions.ppm"
+  "$tool" options "$WIN_DIR/options.ppm"
+  "$tool" text 18 1 7 0 "ENTER NAME (8 LETTERS)" "$WIN_DIR/name_prompt.ppm"
+  "$tool" text 14 30 7 0 "  PLAY AGAIN (Y/N)  " "$WIN_DIR/play_again.ppm"
+  win_expect instructions "$WIN_DIR/instructions.ppm" 1 10 22 62 3 32 17
+  win_expect options "$WIN_DIR/options.ppm" 1 1 25 80 "$@"
+  win_expect name_prompt "$WIN_DIR/name_prompt.ppm" 18 1 1 22
+  win_expect play_again "$WIN_DIR/play_again.ppm" 14 30 1 20
+}
+
 # Wait until the window shows the expected picture NAME (default 10 s).
 win_wait() {
   local name="$1" limit="${2:-10}" x y w h draw=()

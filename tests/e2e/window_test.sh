@@ -28,16 +28,7 @@ set -e
 win_start_display 1600 1000
 WIN_SCALE=2
 P="$WIN_DIR"
-"$TOOL" instructions "$P/instructions.ppm"
-"$TOOL" options "$P/options.ppm"
-"$TOOL" text 18 1 7 0 "ENTER NAME (8 LETTERS)" "$P/name_prompt.ppm"
-"$TOOL" text 14 30 7 0 "  PLAY AGAIN (Y/N)  " "$P/play_again.ppm"
-# The framed page, rows 1..22 and columns 10..71; the title left around it
-# and the letters of the name on row 3 are in random colours.
-win_expect instructions "$P/instructions.ppm" 1 10 22 62 3 32 17
-win_expect options "$P/options.ppm" 1 1 25 80
-win_expect name_prompt "$P/name_prompt.ppm" 18 1 1 22
-win_expect play_again "$P/play_again.ppm" 14 30 1 20
+win_expect_game_screens "$TOOL"
 # In a window of 1000x700 the picture fits once, centred.
 WIN_SCALE=1 WIN_X0=140 WIN_Y0=150 win_expect instructions_small "$P/instructions.ppm" 1 10 22 62 3 32 17
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace vx::posix {
 
@@ -38,6 +39,21 @@ std::string too_large(const std::string& path) {
 bool may_write(const std::string& path, const struct stat& info) {
   if (::geteuid() == 0) return (info.st_mode & 0222) != 0;
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Whether `a` and `b` name the same entry, whether or not anything stands
+// there yet: the same name in the same folder.
+bool same_entry(const std::string& a, const std::string& b) {
+  const auto split = [](const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::pair<std::string, std::string>(".", path);
+    return std::pair<std::string, std::string>(slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1));
+  };
+  const auto [folder_a, name_a] = split(a);
+  const auto [folder_b, name_b] = split(b);
+  struct stat info_a {}, info_b {};
+  return name_a == name_b && ::stat(folder_a.c_str(), &info_a) == 0 && ::stat(folder_b.c_str(), &info_b) == 0 &&
+         info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
 }
 
 }  // namespace
@@ -131,6 +147,11 @@ bool RecordingFile::open(const std::string& path, const std::string& keep, std::
   if (!exists && ::lstat(path.c_str(), &link) == 0) {
     // A symbolic link to nothing: there is no file of that name to replace.
     error = cannot("write", path, error_text(ENOENT));
+    return false;
+  }
+  if (!exists && same_entry(path, keep)) {
+    // The high-score file is not there yet, but the game makes it there.
+    error = cannot("write", path, "it is the high-score file");
     return false;
   }
   if (exists) {

@@ -18,6 +18,7 @@
 #include "console/window/event_wait.h"
 #include "console/window/screen_picture.h"
 #include "console/window/window_blit.h"
+#include "console/window/window_gamepads.h"
 #include "console/window/window_keys.h"
 #include "console/window/window_layout.h"
 
@@ -101,6 +102,7 @@ class SdlWindow final : public posix::NativeMachine {
     // devices would only wake the window.
     SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
     SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
+    pads_.open();
 
     if (const char* path = std::getenv("VX_WINDOW_LATENCY_LOG"); path != nullptr && *path != '\0')
       latency_log_ = std::fopen(path, "w");
@@ -117,6 +119,7 @@ class SdlWindow final : public posix::NativeMachine {
     }
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
     staging_ = nullptr;
+    pads_.close();
     // With the display gone, every call that reaches it would wait for good:
     // the window and SDL's video are left as they are, the process ends.
     if (!display_lost_) {
@@ -143,12 +146,15 @@ class SdlWindow final : public posix::NativeMachine {
     const bool lost_before = redraw_;
     for (;;) {
       take_events(keys);
+      take_pad_repeat(keys);
       if (wake_on_key && !keys.empty()) return;
       if (!lost_before && redraw_) return;
       const std::int64_t now = now_ns();
       if (now >= deadline) return;
+      // A held control of a game controller wakes it when it repeats.
+      const std::int64_t wake = std::min(deadline, pads_.next_repeat());
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, window::event_wait_ms(deadline, now, kNoDeadline)) == 1) handle(event, keys);
+      if (SDL_WaitEventTimeout(&event, window::event_wait_ms(wake, now, kNoDeadline)) == 1) handle(event, keys);
     }
   }
 
@@ -272,8 +278,16 @@ class SdlWindow final : public posix::NativeMachine {
           default: break;
         }
         break;
-      default: break;
+      default: take_pad_event(event, keys); break;
     }
+  }
+
+  // The game controllers' events, and the repeat of a held control.
+  void take_pad_event(const SDL_Event& event, KeyQueue& keys) {
+    if (pads_.handle(event, now_ns(), keys) > 0) log_key();
+  }
+  void take_pad_repeat(KeyQueue& keys) {
+    if (pads_.repeat(now_ns(), keys) > 0) log_key();
   }
 
   void toggle_full_screen() {
@@ -285,8 +299,12 @@ class SdlWindow final : public posix::NativeMachine {
   // F12: the screen on view saved as a picture in the current folder.
   void save_picture() { window::save_screen_picture(shown_); }
 
+  // Each line goes out at once: a key that changes nothing presents no
+  // frame after it.
   void log_key() {
-    if (latency_log_ != nullptr) std::fprintf(latency_log_, "key %lld\n", static_cast<long long>(monotonic_ns()));
+    if (latency_log_ == nullptr) return;
+    std::fprintf(latency_log_, "key %lld\n", static_cast<long long>(monotonic_ns()));
+    std::fflush(latency_log_);
   }
 
   // The window was closed: end at once, as a hang-up ends the game in a
@@ -298,6 +316,7 @@ class SdlWindow final : public posix::NativeMachine {
   }
 
   SdlAudio audio_;
+  window::WindowGamepads pads_;
   bool video_ = false;
   bool display_lost_ = false;
   SDL_Window* window_ = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The window machine: the text screen drawn as VGA text mode draws it in a
-// window of its own (SDL2 video), keys from the window's keyboard, sound
-// through SDL2 audio, time from the monotonic clock.
+// window of its own (SDL2 video), keys from the window's keyboard and from
+// game controllers (window_gamepads.h), sound through SDL2 audio, time from
+// the monotonic clock.
 
 #include <memory>
 #include <string>

@@ -167,9 +167,12 @@ TEST(RecordingFile, RefusesPathsItMustNotWriteOverAndTouchesNothing) {
   ::chmod(dir.file("kept.vxr").c_str(), 0444);
   fs::create_symlink(dir.file("HIGHSCOR"), dir.path() / "scores_link");
   fs::create_symlink(dir.file("gone"), dir.path() / "dangling");
+  fs::create_directory(dir.path() / "fresh");
+  const std::string fresh_scores = dir.file("fresh/HIGHSCOR");  // not made yet
   const struct {
     std::string path;
     std::string says;
+    std::string keep = "";  // the high-score file, when not the one in dir
   } cases[] = {
       {dir.file("HIGHSCOR"), "cannot write " + dir.file("HIGHSCOR") + ": it is the high-score file"},
       {dir.file("scores_link"), "cannot write " + dir.file("scores_link") + ": it is the high-score file"},
@@ -177,15 +180,20 @@ TEST(RecordingFile, RefusesPathsItMustNotWriteOverAndTouchesNothing) {
       {dir.file("kept.vxr"), "cannot write " + dir.file("kept.vxr") + ": Permission denied"},
       {dir.file("dangling"), "cannot write " + dir.file("dangling") + ": No such file or directory"},
       {dir.file("nofolder/game.vxr"), "cannot write " + dir.file("nofolder/game.vxr") + ": No such file or directory"},
+      // The high-score file before the game has made it, however it is named.
+      {fresh_scores, "cannot write " + fresh_scores + ": it is the high-score file", fresh_scores},
+      {dir.file("adir/../fresh/HIGHSCOR"),
+       "cannot write " + dir.file("adir/../fresh/HIGHSCOR") + ": it is the high-score file", fresh_scores},
   };
   const std::vector<std::string> before = names_in(dir.path());
   for (const auto& c : cases) {
     posix::RecordingFile file;
     std::string error;
-    EXPECT_FALSE(file.open(c.path, dir.file("HIGHSCOR"), error)) << c.path;
+    EXPECT_FALSE(file.open(c.path, c.keep.empty() ? dir.file("HIGHSCOR") : c.keep, error)) << c.path;
     EXPECT_EQ(error, c.says);
   }
   EXPECT_EQ(names_in(dir.path()), before);
+  EXPECT_TRUE(fs::is_empty(dir.path() / "fresh"));
   EXPECT_EQ(read_bytes(dir.file("HIGHSCOR")), scores);
   EXPECT_EQ(read_bytes(dir.file("kept.vxr")), "mine");
 }
