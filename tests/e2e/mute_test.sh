@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # --mute: the title's run of tones reaches the sound output without it, and
-# nothing but silence (or no output at all) with it, the game going as it
-# goes with sound. The output is SDL's disk driver, which writes what it plays to a file.
+# with it no sound output is even opened (the disk driver makes no file),
+# the game going as it goes with sound. The output is SDL's disk driver, which writes what it plays to a file.
 # Usage: mute_test.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 
@@ -27,7 +27,7 @@ for args in "" "--mute"; do
   if [ -z "$args" ]; then
     sounded "$E2E_HOME/tones.raw" || e2e_fail "without --mute the title sounded nothing"
   else
-    ! sounded "$E2E_HOME/tones.raw" || e2e_fail "with --mute the title was heard"
+    [ ! -e "$E2E_HOME/tones.raw" ] || e2e_fail "with --mute a sound output was opened"
   fi
 done
 echo "PASS"
