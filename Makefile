@@ -144,11 +144,11 @@ deb:
 WEB_OUT ?= $(BUILD)/web
 WEB_PORT ?= 8080
 WEB_JOBS ?= 6
-WEB_FILES := index.html virxanel.js virxanel.wasm favicon.svg
+WEB_FILES := index.html virxanel.js virxanel.wasm favicon.svg manifest.webmanifest icon-192.png icon-512.png sw.js
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 web:
-	@bash scripts/deps.sh build --extra emscripten node-acorn
+	@bash scripts/deps.sh build --extra emscripten node-acorn librsvg2-bin
 	@$(WEB_ENV) cmake -S . -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF -DVX_WERROR=ON \
 	  -DCMAKE_TOOLCHAIN_FILE="$$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" >/dev/null
 	@$(WEB_ENV) cmake --build $(BUILD)/web-build -j $(WEB_JOBS)

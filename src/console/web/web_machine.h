@@ -6,7 +6,10 @@
 // stack back to the browser's event loop and resumes on a timer or a key.
 //
 // The page side (shell.js) owns the canvas, the key queue, the AudioContext
-// and the storage; this class reaches them through a handful of JS calls.
+// and the storage; this class reaches them through a handful of JS calls,
+// made on the run that the page started this program for (each run of the
+// program is a fresh instance of it, so that a run can be dropped at any
+// moment: a game left for a replay, a replay stopped).
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +30,7 @@ class WebMachine final : public Machine {
   std::int64_t now_ns() override;
   void sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) override;
   bool draws_blink() const override { return true; }
+  bool picture_lost() const override { return lost_; }
   void present(const View& view) override;
   void sound(const Tone& tone) override;
   std::uint64_t seed() override;
@@ -41,6 +45,14 @@ class WebMachine final : public Machine {
   const std::int16_t* render_audio(int count);
   // Whether the synthesizer has anything left to say.
   bool audio_busy() const;
+  // The page's audio output has gone (the sound switched off): tones are
+  // kept on their schedule again, as before it ran.
+  void stop_audio();
+
+  // Something above the machine must look again at once (a replay's speed
+  // has changed): the sleep in progress ends, and the next present draws
+  // the picture anew.
+  void lose_picture() { lost_ = true; }
 
   // The characters of the picture on view: 25 rows of 80 CP437 codes.
   const std::string& shown_text() const { return shown_text_; }
@@ -58,6 +70,7 @@ class WebMachine final : public Machine {
   std::unique_ptr<SquareSynth> synth_;
   std::vector<std::int16_t> samples_;
   std::int64_t last_now_ = 0;
+  bool lost_ = false;
 };
 
 // Takes the page's canvas, keys, audio and storage for one run of the
