@@ -15,7 +15,7 @@ var vxPage = (function () {
   var page = { frames: 0, runs: 0, ended: false, replaying: false, firstFrameMs: -1, asking: 0, onPresent: null };
 
   var kMaxRecordingBytes = 4 * 1024 * 1024;  // as the native reader takes
-  var ASKING_LINE = 1, ASKING_NAME = 2, ASKING_YES_NO = 3;
+  var ASKING_LINE = 1, ASKING_NAME = 2, ASKING_YES_NO = 3, ASKING_ANY_KEY = 4;
 
   function $(id) { return document.getElementById(id); }
   var canvas = $('screen');
@@ -86,16 +86,36 @@ var vxPage = (function () {
   }
 
   // What the game waits for decides the touch keys on offer: digits and Y/N
-  // while it reads an option, Y/N at the play-again question; and the
+  // while it reads an option (and on the instructions page, whose key is the
+  // first of the skill level), Y/N at the play-again question; and the
   // device's keyboard comes up while it reads a line.
   function ask(asking) {
     page.asking = asking;
+    var reading = asking === ASKING_LINE || asking === ASKING_NAME;
+    // Between two questions the game shows no cursor for a moment: the keys
+    // and the device's keyboard stay a little longer rather than flicker.
+    if (asking === 0 && wasReading) {
+      if (!letGo) letGo = setTimeout(function () { letGo = 0; offer(page.asking); }, kLetGoMs);
+      return;
+    }
+    offer(asking);
+    wasReading = reading;
+  }
+  var kLetGoMs = 300;
+  var letGo = 0;
+  var wasReading = false;
+
+  function offer(asking) {
+    if (letGo) clearTimeout(letGo);
+    letGo = 0;
+    wasReading = asking === ASKING_LINE || asking === ASKING_NAME;
     var body = document.body.classList;
-    body.toggle('asking-line', asking === ASKING_LINE);
+    body.toggle('asking-line', asking === ASKING_LINE || asking === ASKING_ANY_KEY);
     body.toggle('asking-yesno', asking === ASKING_YES_NO);
     showTools();
+    fit();
     if (!touchScreen()) return;
-    if (asking === ASKING_LINE || asking === ASKING_NAME) {
+    if (wasReading) {
       if (document.activeElement !== typing) typing.focus({ preventScroll: true });
     } else if (document.activeElement === typing) {
       typing.blur();
@@ -247,8 +267,11 @@ var vxPage = (function () {
     Array.from(event.data || '').forEach(function (c) { send(c.codePointAt(0)); });
     typing.value = '';
   });
+  // Text that came in without a beforeinput to hold it back.
   typing.addEventListener('input', function (event) {
-    if (!event.isComposing) typing.value = '';
+    if (event.isComposing) return;
+    Array.from(typing.value).forEach(function (c) { send(c.codePointAt(0)); });
+    typing.value = '';
   });
 
   // Gamepads of the standard mapping: d-pad or left stick left and right
@@ -302,6 +325,8 @@ var vxPage = (function () {
     }
   }
   window.addEventListener('gamepadconnected', watchPads);
+  page.readingPads = function () { return polling; };
+  page.repeating = function () { return held !== null; };
 
   // --- sound: the game's synthesizer fills an AudioWorklet's queue ---
 
@@ -735,6 +760,8 @@ var vxPage = (function () {
       return location.origin + location.pathname + '#replay=' + base64url(packed);
     });
   }
+  // The recording of the run on view as text, and a link to it.
+  page.recordingText = function () { return new TextDecoder('latin1').decode(recording()); };
   page.linkTo = function () { return linkTo(recording()); };
 
   $('copy-link').addEventListener('click', function () {
