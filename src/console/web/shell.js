@@ -57,10 +57,12 @@ var vxPage = (function () {
   window.addEventListener('resize', fit);
   if (touchQuery.addEventListener) touchQuery.addEventListener('change', fit);
 
-  // The screen on view as 25 lines of text (CP437 codes as characters).
-  page.shownText = function () {
+  // The screen on view as 25 lines of text (CP437 codes as characters);
+  // `seen`: as a player sees it, a character in its background's colour a
+  // space.
+  page.shownText = function (seen) {
     var m = current && current.module;
-    var at = m ? m['_vx_shown_text']() : 0;
+    var at = m ? m['_vx_shown_text'](seen ? 1 : 0) : 0;
     if (!at) return [];
     var lines = [];
     for (var row = 0; row < 25; row++) {

@@ -92,7 +92,14 @@ void WebMachine::present(const View& view) {
   render::render_frame(view, frame_);
   js_present(frame_.data(), static_cast<int>(frame_.size()), static_cast<int>(web::asking_of(view)));
   shown_text_.clear();
-  for (int row = 1; row <= Screen::kRows; ++row) shown_text_ += view.screen.row_text(row);
+  seen_text_.clear();
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    shown_text_ += view.screen.row_text(row);
+    for (int col = 1; col <= Screen::kCols; ++col) {
+      const Cell& cell = view.screen.cell(row, col);
+      seen_text_ += (cell.fg & 15) == cell.bg ? ' ' : static_cast<char>(cell.ch);
+    }
+  }
 }
 
 void WebMachine::sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) {

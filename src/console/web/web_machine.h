@@ -54,8 +54,11 @@ class WebMachine final : public Machine {
   // the picture anew.
   void lose_picture() { lost_ = true; }
 
-  // The characters of the picture on view: 25 rows of 80 CP437 codes.
+  // The characters of the picture on view: 25 rows of 80 CP437 codes; and
+  // the same as a player sees them, where a character drawn in its own
+  // background's colour is a space (as a terminal shows it).
   const std::string& shown_text() const { return shown_text_; }
+  const std::string& seen_text() const { return seen_text_; }
 
  private:
   // Moves the keys typed on the page so far into `keys`.
@@ -64,6 +67,7 @@ class WebMachine final : public Machine {
   std::vector<std::uint8_t> frame_;
   double origin_ms_;  // the page's clock when this run started
   std::string shown_text_;
+  std::string seen_text_;
 
   // Tones queued before the page's audio ran: played if not over by then.
   PendingTones pending_;

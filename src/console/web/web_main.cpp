@@ -95,6 +95,9 @@ EMSCRIPTEN_KEEPALIVE void vx_run(int speed) {
     vx::Console console(replay, &replay);
     vx::Game game(console);
     vx::run_program(game);
+    // What the program drew last without waiting after it (a replay whose
+    // last keys came all at once) stays on view.
+    console.hold_frame();
     g_speed = nullptr;
     return;
   }
@@ -106,6 +109,7 @@ EMSCRIPTEN_KEEPALIVE void vx_run(int speed) {
   console.set_journal(&recorder);
   vx::Game game(console);
   vx::run_program(game);
+  console.hold_frame();
   recorder.end();
   tell_problems(game);
 }
@@ -139,10 +143,12 @@ EMSCRIPTEN_KEEPALIVE const std::int16_t* vx_audio_render(int count) {
   return g_machine->render_audio(count);
 }
 
-// The characters on view, 25 rows of 80 CP437 codes, for a page that wants
-// to read the screen (the tests do); null before the first run.
-EMSCRIPTEN_KEEPALIVE const char* vx_shown_text() {
-  return g_machine != nullptr ? g_machine->shown_text().c_str() : nullptr;
+// The characters on view, 25 rows of 80 CP437 codes (`seen`: as a player
+// sees them), for a page that wants to read the screen (the tests do); null
+// before the first run.
+EMSCRIPTEN_KEEPALIVE const char* vx_shown_text(int seen) {
+  if (g_machine == nullptr) return nullptr;
+  return (seen != 0 ? g_machine->seen_text() : g_machine->shown_text()).c_str();
 }
 
 }  // extern "C"
