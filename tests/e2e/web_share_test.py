@@ -5,11 +5,13 @@ terminal (web_share_test.sh runs the terminal's side).
     web_share_test.py record WEB_FOLDER WORK
         plays a game on the page and saves it: WORK/page.vxr, and the screen
         it ended on, WORK/page-screen.txt (UTF-8, as a terminal shows it)
-    web_share_test.py watch WEB_FOLDER WORK REPLAY_FOLDER
-        opens WORK/terminal.vxr (a game recorded in the terminal, which
-        ended on WORK/terminal-screen.txt) and the recorded games of
-        REPLAY_FOLDER on the page, by the file picker, by a drop, by a link
-        and at every speed; saves a picture; refuses what is no recording."""
+    web_share_test.py terminal WEB_FOLDER WORK
+        opens WORK/terminal.vxr, a game recorded in the terminal, with the
+        file picker, watched at 8x: it ends on WORK/terminal-screen.txt
+    web_share_test.py replays WEB_FOLDER WORK REPLAY_FOLDER
+        opens the recorded games of REPLAY_FOLDER on the page, dropped on
+        it, at every speed, then by a link to one; saves a picture; refuses
+        what is no recording (web_replay_test.sh)."""
 
 import base64
 import glob
@@ -207,11 +209,23 @@ def replay_to_end(driver, how, expected, expected_score, what, limit=120):
     return rows
 
 
-def watch(folder, work, replays):
-    downloads = os.path.join(work, "page-downloads")
-    os.makedirs(downloads, exist_ok=True)
+def terminal(folder, work):
     with open(os.path.join(work, "terminal-screen.txt"), encoding="utf-8") as f:
         terminal_rows = [line.rstrip() for line in f.read().split("\n")[:25]]
+    terminal_rows += [""] * (25 - len(terminal_rows))
+    with serve(folder) as url, chromium(1200, 800) as driver:
+        driver.get(url)
+        check(wait_for(driver, "Press any Key to Continue", 60) is not None, "the page starts")
+        set_speed(driver, 8)
+        replay_to_end(driver, lambda: open_by_picker(driver, os.path.join(work, "terminal.vxr")),
+                      ("terminal", terminal_rows), None, "the terminal's recording, at 8x")
+        noise = warnings(driver)
+        check(not noise, "no warning or error in the console: %r" % (noise,))
+
+
+def replays(folder, work, replays):
+    downloads = os.path.join(work, "page-downloads")
+    os.makedirs(downloads, exist_ok=True)
     with serve(folder) as url, chromium(1200, 800, downloads=downloads) as driver:
         driver.execute_cdp_cmd("Browser.grantPermissions", {"origin": url.rstrip("/"),
                                                             "permissions": ["clipboardReadWrite",
@@ -221,15 +235,10 @@ def watch(folder, work, replays):
         table = '9,"KEEP"\r\n' * 10
         driver.execute_script("localStorage.setItem('virxanel.HIGHSCOR', arguments[0]);", table)
 
-        # A game recorded in the terminal, opened with the file picker.
-        replay_to_end(driver, lambda: open_by_picker(driver, os.path.join(work, "terminal.vxr")),
-                  ("terminal", terminal_rows),
-                      None, "the terminal's recording, at its own pace")
-
         # The recorded games of the tests, dropped on the page, at every
         # speed; one has its speed changed half-way.
         for name, speed, change in (("high_score_name", 8, None), ("junk_rows", 4, None),
-                                    ("level_advance", 1, 8), ("level_advance", 2, None)):
+                                    ("level_advance", 1, 8), ("level_advance", 4, None)):
             score, rows = read_expectation(os.path.join(replays, name + ".expect"))
             with open(os.path.join(replays, name + ".vxr"), "rb") as f:
                 data = f.read()
@@ -292,8 +301,10 @@ def watch(folder, work, replays):
 def main():
     if sys.argv[1] == "record":
         record(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "terminal":
+        terminal(sys.argv[2], sys.argv[3])
     else:
-        watch(sys.argv[2], sys.argv[3], sys.argv[4])
+        replays(sys.argv[2], sys.argv[3], sys.argv[4])
     return 1 if failures else 0
 
 

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Recordings across the page and the terminal: a game played and saved on
 # the page replays in the terminal (virxanel --replay, under tmux) to the
-# same final screen; a game recorded in the terminal replays on the page to
-# the same final screen; and the page opens, links and speeds up recorded
-# games (web_share_test.py).
+# same final screen, score and table; a game recorded in the terminal
+# replays on the page to the same final screen (web_share_test.py).
 # Usage: web_share_test.sh BUILD_DIR
 source "$(dirname "${BASH_SOURCE[0]}")/web_lib.sh" "$1"
 BIN="$BUILD_DIR/virxanel"
@@ -55,5 +54,5 @@ e2e_keys n
 status="$(e2e_wait_exit 10)" || e2e_fail "the recorded game did not end"
 [ "$status" = 0 ] || e2e_fail "exit status $status"
 
-web_python web_share_test.py watch "$WEB" "$E2E_DIR" "$REPO/tests/replays"
+web_python web_share_test.py terminal "$WEB" "$E2E_DIR"
 echo PASS
