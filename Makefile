@@ -149,7 +149,7 @@ WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 web:
 	@bash scripts/deps.sh build --extra emscripten node-acorn librsvg2-bin
-	@$(WEB_ENV) cmake -S . -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF -DVX_WERROR=ON \
+	@$(WEB_ENV) cmake -S . -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=MinSizeRel -DVX_TESTS=OFF -DVX_WERROR=ON \
 	  -DCMAKE_TOOLCHAIN_FILE="$$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" >/dev/null
 	@$(WEB_ENV) cmake --build $(BUILD)/web-build -j $(WEB_JOBS)
 	@rm -rf $(WEB_OUT) && mkdir -p $(WEB_OUT)

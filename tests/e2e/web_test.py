@@ -142,6 +142,18 @@ def main():
         check(driver.execute_script("return vxPage.frames > 0 && !vxPage.ended;"),
               "a damaged stored table does not stop the game")
 
+        # A tab too small for even one device pixel per pixel: scaled down to
+        # fit, never cut.
+        driver.set_window_size(520, 420)
+        time.sleep(0.5)
+        small = driver.execute_script("""
+            const c = document.getElementById('screen').getBoundingClientRect();
+            return [c.left, c.top, c.right, c.bottom, innerWidth, innerHeight, c.width / c.height,
+                    document.scrollingElement.scrollHeight];""")
+        check(small[0] >= 0 and small[1] >= 0 and small[2] <= small[4] and small[3] <= small[5] and
+              abs(small[6] - 1.8) < 0.01 and small[7] <= small[5],
+              "a small tab shows the whole picture, scaled down, and does not scroll: %r" % (small,))
+
         noise = warnings(driver)
         check(not noise, "no warning or error in the browser's console: %r" % (noise,))
 

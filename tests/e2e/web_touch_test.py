@@ -100,7 +100,29 @@ def well_left(driver):
     return min(cols) if cols else None
 
 
+# Counts the timers and frame callbacks that the page asks for.
+TIMER_SCRIPT = """
+(() => {
+  window.timerCalls = 0;
+  for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
+    const own = window[name].bind(window);
+    window[name] = (...args) => { window.timerCalls++; return own(...args); };
+  }
+})();
+"""
+
+
+def no_timers_while_waiting(driver, what):
+    """While the game sleeps for a key with nothing on its way (no sound, no
+    blink, nothing pressed), the page runs no timer of its own."""
+    before = driver.execute_script("return window.timerCalls;")
+    time.sleep(2.0)
+    calls = driver.execute_script("return window.timerCalls;") - before
+    check(calls == 0, "%s: no timer runs while the game waits for a key (%d asked for in 2 s)" % (what, calls))
+
+
 def phone_game(driver, url, screens):
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TIMER_SCRIPT})
     driver.get(url + "?seed=1")
     portrait(driver)
     names = driver.execute_script("""
@@ -113,6 +135,7 @@ def phone_game(driver, url, screens):
     # first one of the skill level, as on a keyboard.
     check(wait_until(lambda: keys_on_view(driver)[:10] == list("1234567890")),
           "the instructions page offers the digits: %r" % (keys_on_view(driver),))
+    no_timers_while_waiting(driver, "the instructions, controls shown")
     taps(driver, "2")
 
     # The options: the device's keyboard comes up (the hidden field takes
@@ -189,6 +212,8 @@ def phone_game(driver, url, screens):
     check(wait_for(driver, "PLAY AGAIN (Y/N)") is not None, "the game asks to play again")
     check(wait_until(lambda: keys_on_view(driver) == ["Y", "N"]), "the question offers Y and N: %r" % keys_on_view(driver))
     check(wait_until(lambda: focused(driver) != "typing"), "and no keyboard for it")
+    time.sleep(2.5)  # the last tones, and the speaker's rest after a second of silence
+    no_timers_while_waiting(driver, "the play-again question")
     landscape(driver)
     screenshot(driver, screens, "phone-landscape-again")
     portrait(driver)
