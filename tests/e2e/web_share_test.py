@@ -15,6 +15,7 @@ terminal (web_share_test.sh runs the terminal's side).
 
 import base64
 import glob
+import gzip
 import os
 import re
 import struct
@@ -290,6 +291,12 @@ def replays(folder, work, replays):
             check(told and why in message(driver) and "\n" not in message(driver),
                   "%s is refused on one line: %r" % (name, message(driver)))
         check(driver.execute_script("return vxPage.runs;") == runs, "and the page keeps what it showed")
+        # A link whose gzip would unpack past what a recording may hold is
+        # read no further than that.
+        bomb = base64.urlsafe_b64encode(gzip.compress(b"VIRXANEL recording 1\n" + bytes(5 * 1024 * 1024)))
+        driver.get(url + "#replay=" + bomb.decode().rstrip("="))
+        check(wait_until(lambda: "larger than 4 MiB" in message(driver)),
+              "a link to more than 4 MiB is refused: %r" % message(driver))
         driver.get(url + "#replay=AAAA")
         check(wait_until(lambda: message(driver).startswith("VIRXANEL cannot replay the link")),
               "a damaged link is told: %r" % message(driver))
