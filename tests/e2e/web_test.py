@@ -134,6 +134,23 @@ def main():
         table = "\n".join(lines or [])
         check("WebTest" in table and (" %s " % score) in table, "the high-score table shows the stored score")
 
+        # The sound switch: off, the page opens no audio output, and that is
+        # remembered; on again, the sound comes back.
+        def sound():
+            return driver.execute_script("""
+                const b = document.querySelector('button[aria-label="Sound"]');
+                return [b.getAttribute('aria-checked'), localStorage.getItem('virxanel.sound'), vxPage.audioState()];""")
+        driver.execute_script("document.querySelector('button[aria-label=\"Sound\"]').click();")
+        check(sound() == ["false", "off", "none"], "the sound switch turns the sound off: %r" % (sound(),))
+        driver.refresh()
+        check(wait_for(driver, "Press any Key to Continue", 60) is not None, "the page starts again")
+        keys(driver, Keys.ENTER)
+        check(wait_for(driver, "Skill level") is not None and sound() == ["false", "off", "none"],
+              "the switch is remembered: a key opens no audio output: %r" % (sound(),))
+        driver.execute_script("document.querySelector('button[aria-label=\"Sound\"]').click();")
+        check(wait_until(lambda: driver.execute_script("return vxPage.audioRate();") > 0) and
+              sound()[:2] == ["true", "on"], "switched on, the audio output opens: %r" % (sound(),))
+
         # A damaged value is read as a damaged file: the game still starts.
         driver.execute_script("localStorage.setItem('virxanel.HIGHSCOR', 'x\u0100\\r\\n\"');")
         driver.refresh()

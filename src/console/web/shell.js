@@ -808,6 +808,7 @@ var vxPage = (function () {
 
   function speed() { return Number($('speed').value) || 1; }
   $('speed').addEventListener('change', function () {
+    this.blur();
     if (current && current.module && page.replaying && !page.ended && current.module['_vx_set_speed'](speed())) {
       current.wake();
     }
