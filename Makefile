@@ -135,21 +135,23 @@ deb:
 	@for f in $(BUILD)/release/package/*.deb; do mv -f "$$f" $(BUILD)/ && echo "$(BUILD)/$${f##*/}"; done
 
 # The game in a browser tab. `make web` builds $(WEB_OUT)/: index.html,
-# virxanel.js, virxanel.wasm and favicon.svg, all a static web server needs;
+# virxanel.js, virxanel.wasm, favicon.svg, the icons, the manifest and the
+# service worker, all a static web server needs, built for size;
 # `make play-web` serves it on http://127.0.0.1:$(WEB_PORT)/. emcc finds the
 # acorn parser of node-acorn only through NODE_PATH. The configure is
-# emcmake's, without its one line of chatter. Building needs only those two
-# packages; the browser that tests the page comes with `make test`'s sets.
+# emcmake's, without its one line of chatter. Building needs only those
+# packages (and rsvg-convert for the icons); the browser that tests the page
+# comes with `make test`'s sets.
 .PHONY: web play-web
 WEB_OUT ?= $(BUILD)/web
 WEB_PORT ?= 8080
 WEB_JOBS ?= 6
-WEB_FILES := index.html virxanel.js virxanel.wasm favicon.svg
+WEB_FILES := index.html virxanel.js virxanel.wasm favicon.svg manifest.webmanifest icon-192.png icon-512.png sw.js
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 web:
-	@bash scripts/deps.sh build --extra emscripten node-acorn
-	@$(WEB_ENV) cmake -S . -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF -DVX_WERROR=ON \
+	@bash scripts/deps.sh build --extra emscripten node-acorn librsvg2-bin
+	@$(WEB_ENV) cmake -S . -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=MinSizeRel -DVX_TESTS=OFF -DVX_WERROR=ON \
 	  -DCMAKE_TOOLCHAIN_FILE="$$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" >/dev/null
 	@$(WEB_ENV) cmake --build $(BUILD)/web-build -j $(WEB_JOBS)
 	@rm -rf $(WEB_OUT) && mkdir -p $(WEB_OUT)

@@ -19,13 +19,20 @@ class SpedUpMachine : public ForwardingMachine {
 
   SpedUpMachine(Machine& inner, int speed);
 
+  // Watches the rest of the replay at `speed`: the clock goes on from where
+  // it stands, only faster or slower from now on. A sleep already begun may
+  // end late or early; the waits above it sleep again where they must.
+  void set_speed(int speed);
+  int speed() const { return speed_; }
+
   std::int64_t now_ns() override;
   void sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) override;
   void sound(const Tone& tone) override;
 
  private:
   int speed_;
-  std::int64_t start_ = 0;  // the inner clock when the replay began
+  std::int64_t start_ = 0;  // the inner clock when the speed was last set
+  std::int64_t base_ = 0;   // this clock then
 };
 
 }  // namespace vx

@@ -101,7 +101,7 @@ done <<EOF
 0|--check build package|1|  sudo apt-get install $build_set dpkg-dev file
 0|--check window-test|1|  sudo apt-get install xvfb xdotool x11-apps imagemagick python3
 0|--check font|1|  sudo apt-get install console-setup-linux psf-unifont
-0|--check web|1|  sudo apt-get install emscripten node-acorn chromium chromium-driver python3-selenium
+0|--check web|1|  sudo apt-get install emscripten node-acorn librsvg2-bin chromium chromium-driver python3-selenium
 0|--check build --extra clang|1|  sudo apt-get install $build_set clang
 0|build|0|apt:-qq -o DPkg::Lock::Timeout=600 install -y --no-install-recommends $build_set
 EOF

@@ -7,52 +7,14 @@ INSTRUCTIONS_RGBA is the renderer's picture of the instructions page of a run
 seeded with 1, drawn natively from the in-memory console (render_screen_tool);
 the canvas of a page opened with ?seed=1 must hold exactly those bytes."""
 
-import base64
 import sys
 import time
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-from web_browser import chromium, serve
-
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what)
-    if not ok:
-        failures.append(what)
-    return ok
-
-
-def shown(driver):
-    return driver.execute_script("return vxPage.shownText();")
-
-
-def wait_for(driver, text, limit=20.0):
-    """Waits until the screen on view shows `text`; the lines, or None."""
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
-        lines = shown(driver)
-        if any(text in line for line in lines):
-            return lines
-        time.sleep(0.05)
-    print("timed out waiting for %r; the screen shows:" % text)
-    print("\n".join(shown(driver)))
-    return None
-
-
-def wait_until(condition, limit=10.0):
-    """Polls `condition` until it holds or `limit` seconds have passed; its
-    last value. A busy machine makes the page slower, never the check weaker."""
-    end = time.monotonic() + limit
-    while True:
-        value = condition()
-        if value or time.monotonic() >= end:
-            return value
-        time.sleep(0.05)
-
+from web_browser import (canvas_bytes, check, chromium, failures, serve, shown, wait_for, wait_until,
+                         warnings)
 
 def keys(driver, *sequence):
     chain = ActionChains(driver)
@@ -62,18 +24,17 @@ def keys(driver, *sequence):
     chain.perform()
 
 
-def canvas_bytes(driver):
-    data = driver.execute_script("""
-        const c = document.getElementById('screen');
-        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-        let s = '';
-        for (let i = 0; i < d.length; i += 8192) s += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
-        return btoa(s);""")
-    return base64.b64decode(data)
+def controls_on_view(driver):
+    """The touch controls and keys that the page shows: none on a desktop."""
+    return driver.execute_script("""
+        return [...document.querySelectorAll('#move button, #act button, #keypad button')]
+          .filter(b => b.getBoundingClientRect().width > 0).map(b => b.getAttribute('aria-label') || b.textContent);""")
 
 
-def warnings(driver):
-    return [e for e in driver.get_log("browser") if e.get("level") in ("WARNING", "SEVERE")]
+def share_on_view(driver):
+    return driver.execute_script("""
+        return [...document.querySelectorAll('#tools .share')].filter(b => b.getBoundingClientRect().width > 0)
+          .map(b => b.textContent.trim().split('\\n')[0]);""")
 
 
 def answer_options(driver):
@@ -113,6 +74,10 @@ def main():
         check(scale[0] == scale[1] and scale[0] >= 2 and scale[0] == int(scale[0]) and scale[2] == "pixelated",
               "the canvas is scaled by a whole number of device pixels, pixelated (%r)" % (scale,))
 
+        # A desktop shows no touch controls, and nothing to share while a game is played.
+        check(controls_on_view(driver) == [], "a desktop page shows no on-screen controls: %r" % controls_on_view(driver))
+        check(share_on_view(driver) == [], "nothing to share before a game has ended: %r" % share_on_view(driver))
+
         # Browsers let sound start only after a key or a click: none is made sooner.
         check(driver.execute_script("return vxPage.audioState();") == "none",
               "no audio output is opened before the first key")
@@ -137,6 +102,10 @@ def main():
         check(wait_for(driver, "ENTER NAME (8 LETTERS)") is not None, "Escape ends the game with a new high score")
         keys(driver, *"WebTesx", Keys.BACKSPACE, "t", Keys.ENTER)
         check(wait_for(driver, "PLAY AGAIN (Y/N)") is not None, "the game asks to play again")
+        offered = wait_until(lambda: share_on_view(driver))
+        check(offered == ["Save this game", "Copy a link to this game", "Open a game", "Save picture"],
+              "the play-again question offers the game to share: %r" % (offered,))
+        check(controls_on_view(driver) == [], "and still no on-screen keys on a desktop")
         keys(driver, "n")
         end = time.monotonic() + 10
         while time.monotonic() < end and not driver.execute_script("return vxPage.ended;"):
@@ -165,6 +134,23 @@ def main():
         table = "\n".join(lines or [])
         check("WebTest" in table and (" %s " % score) in table, "the high-score table shows the stored score")
 
+        # The sound switch: off, the page opens no audio output, and that is
+        # remembered; on again, the sound comes back.
+        def sound():
+            return driver.execute_script("""
+                const b = document.querySelector('button[aria-label="Sound"]');
+                return [b.getAttribute('aria-checked'), localStorage.getItem('virxanel.sound'), vxPage.audioState()];""")
+        driver.execute_script("document.querySelector('button[aria-label=\"Sound\"]').click();")
+        check(sound() == ["false", "off", "none"], "the sound switch turns the sound off: %r" % (sound(),))
+        driver.refresh()
+        check(wait_for(driver, "Press any Key to Continue", 60) is not None, "the page starts again")
+        keys(driver, Keys.ENTER)
+        check(wait_for(driver, "Skill level") is not None and sound() == ["false", "off", "none"],
+              "the switch is remembered: a key opens no audio output: %r" % (sound(),))
+        driver.execute_script("document.querySelector('button[aria-label=\"Sound\"]').click();")
+        check(wait_until(lambda: driver.execute_script("return vxPage.audioRate();") > 0) and
+              sound()[:2] == ["true", "on"], "switched on, the audio output opens: %r" % (sound(),))
+
         # A damaged value is read as a damaged file: the game still starts.
         driver.execute_script("localStorage.setItem('virxanel.HIGHSCOR', 'x\u0100\\r\\n\"');")
         driver.refresh()
@@ -172,6 +158,18 @@ def main():
         wait_until(lambda: driver.execute_script("return vxPage.frames > 0 || vxPage.ended;"))
         check(driver.execute_script("return vxPage.frames > 0 && !vxPage.ended;"),
               "a damaged stored table does not stop the game")
+
+        # A tab too small for even one device pixel per pixel: scaled down to
+        # fit, never cut.
+        driver.set_window_size(520, 420)
+        time.sleep(0.5)
+        small = driver.execute_script("""
+            const c = document.getElementById('screen').getBoundingClientRect();
+            return [c.left, c.top, c.right, c.bottom, innerWidth, innerHeight, c.width / c.height,
+                    document.scrollingElement.scrollHeight];""")
+        check(small[0] >= 0 and small[1] >= 0 and small[2] <= small[4] and small[3] <= small[5] and
+              abs(small[6] - 1.8) < 0.01 and small[7] <= small[5],
+              "a small tab shows the whole picture, scaled down, and does not scroll: %r" % (small,))
 
         noise = warnings(driver)
         check(not noise, "no warning or error in the browser's console: %r" % (noise,))

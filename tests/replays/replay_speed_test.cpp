@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -26,10 +27,23 @@ struct Ended {
   std::size_t tones = 0;
 };
 
-Ended replay_at(const Recording& recording, int speed) {
+// `change`, when given, may set another speed at every frame shown.
+Ended replay_at(const Recording& recording, int speed,
+                const std::function<void(SpedUpMachine&, std::int64_t frame)>& change = {}) {
   TestMachine shown(1);
   shown.real_files = false;
   SpedUpMachine fast(shown, speed);
+  std::int64_t frames = 0;
+  std::int64_t last_now = 0;
+  bool went_back = false;
+  if (change) {
+    shown.on_present = [&](const View&) {
+      const std::int64_t now = fast.now_ns();
+      went_back = went_back || now < last_now;
+      last_now = now;
+      change(fast, frames++);
+    };
+  }
   ReplayMachine machine(fast, recording);
   Console con(machine, &machine);
   Game game(con);
@@ -43,6 +57,7 @@ Ended replay_at(const Recording& recording, int speed) {
   out.table = game.high_scores;
   out.took_ns = shown.now();
   out.tones = shown.tones().size();
+  EXPECT_FALSE(went_back) << "the replay's clock went back when its speed changed";
   return out;
 }
 
@@ -67,6 +82,37 @@ TEST(SpedUpMachine, AReplayEndsTheSameAtEverySpeedInAFractionOfTheTime) {
     EXPECT_NEAR(static_cast<double>(fast.took_ns), static_cast<double>(own.took_ns) / speed,
                 static_cast<double>(own.took_ns) * 0.01);
     EXPECT_EQ(fast.tones, 0u) << "the speaker plays no tone faster than its own pace";
+  }
+}
+
+TEST(SpedUpMachine, ASpeedChangedWhileTheReplayRunsEndsTheSame) {
+  std::ifstream in(std::filesystem::path(VX_REPLAY_DIR) / "level_advance.vxr", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  Recording recording;
+  std::string error;
+  ASSERT_TRUE(parse_recording(text.str(), recording, error)) << error;
+  const Ended own = replay_at(recording, 1);
+
+  struct Case {
+    const char* name;
+    int first;
+    std::function<void(SpedUpMachine&, std::int64_t)> change;
+  };
+  const Case cases[] = {
+      {"faster once", 1, [](SpedUpMachine& m, std::int64_t f) { if (f == 40) m.set_speed(8); }},
+      {"slower once", 8, [](SpedUpMachine& m, std::int64_t f) { if (f == 40) m.set_speed(1); }},
+      {"every frame", 2,
+       [](SpedUpMachine& m, std::int64_t f) { m.set_speed(SpedUpMachine::kSpeeds[f % 4]); }},
+      {"the same speed again", 4, [](SpedUpMachine& m, std::int64_t) { m.set_speed(4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ended changed = replay_at(recording, c.first, c.change);
+    EXPECT_EQ(changed.rows, own.rows);
+    EXPECT_EQ(changed.score, own.score);
+    EXPECT_EQ(changed.table, own.table);
+    EXPECT_LT(changed.took_ns, own.took_ns) << "some of it ran faster";
   }
 }
 

@@ -6,46 +6,65 @@
 #include <emscripten.h>
 
 #include "console/render/renderer.h"
+#include "console/web/asking.h"
 #include "console/web/key_codes.h"
 
-// The page side of each call lives in shell.js as the object vxPage.
+// The page side of each call lives in shell.js: Module['vx'] is the run that
+// the page made this instance of the program for.
 
 // Milliseconds on the page's clock: performance.now(), standing still while
 // the tab is hidden.
-EM_JS(double, js_now_ms, (), { return vxPage.now(); });
+EM_JS(double, js_now_ms, (), { return Module["vx"].now(); });
 
-// Unwinds to the browser until `ms` have passed (ms < 0: no timer) or, with
-// `wake_on_key`, until a key arrives.
+// Unwinds to the browser until `ms` have passed (ms < 0: no timer), or with
+// `wake_on_key` until a key arrives, or until the run is nudged.
 EM_JS(void, js_sleep, (double ms, int wake_on_key), {
-  Asyncify.handleSleep(function(wakeUp) { vxPage.sleep(wakeUp, ms, wake_on_key); });
+  Asyncify.handleSleep(function(wakeUp) { Module["vx"].sleep(wakeUp, ms, wake_on_key); });
 });
 
 // Moves the keys typed so far into `out` (at most `cap` entries): a Unicode
 // code point for a character, 8, 13 or 27 for Backspace, Enter and Escape,
 // or -(scan code) for a cursor key. Returns how many.
-EM_JS(int, js_take_keys, (int* out, int cap), { return vxPage.takeKeys(out, cap); });
+EM_JS(int, js_take_keys, (int* out, int cap), {
+  var keys = Module["vx"].takeKeys(cap);
+  for (var i = 0; i < keys.length; i++) HEAP32[(out >> 2) + i] = keys[i];
+  return keys.length;
+});
 
-EM_JS(void, js_present, (const unsigned char* rgba, int bytes), {
-  vxPage.present(HEAPU8.subarray(rgba, rgba + bytes));
+// Shows the frame; `asking` is what the game waits for (web/asking.h).
+EM_JS(void, js_present, (const unsigned char* rgba, int bytes, int asking), {
+  Module["vx"].present(HEAPU8.subarray(rgba, rgba + bytes), asking);
 });
 
 // 32 random bits; and the seed that the page's address fixes, or -1.
-EM_JS(double, js_seed_word, (), { return vxPage.seedWord(); });
-EM_JS(double, js_fixed_seed, (), { return vxPage.fixedSeed(); });
+EM_JS(double, js_seed_word, (), { return Module["vx"].seedWord(); });
+EM_JS(double, js_fixed_seed, (), { return Module["vx"].fixedSeed(); });
 
 // The sample rate of the running audio output, 0 when there is none yet.
-EM_JS(int, js_audio_rate, (), { return vxPage.audioRate(); });
+EM_JS(int, js_audio_rate, (), { return Module["vx"].audioRate(); });
 // New samples are due: lets the page top up its audio buffer now.
-EM_JS(void, js_audio_pump, (), { vxPage.pumpAudio(); });
+EM_JS(void, js_audio_pump, (), { Module["vx"].pumpAudio(); });
 
 // localStorage item "virxanel." + name: its length, -1 when there is none,
-// -2 when storage cannot be read. The first `cap` characters go to `buf`.
+// -2 when storage cannot be read. The first `cap` characters go to `buf`
+// (a character that is not a byte as "?", as a stray byte would read).
 EM_JS(int, js_storage_read, (const char* name, unsigned char* buf, int cap), {
-  return vxPage.storageRead(name, buf, cap);
+  var value = Module["vx"].storageRead(UTF8ToString(name));
+  if (typeof value !== "string") return value;
+  var count = Math.min(value.length, cap);
+  for (var i = 0; i < count; i++) {
+    var c = value.charCodeAt(i);
+    HEAPU8[buf + i] = c < 256 ? c : 63;
+  }
+  return value.length;
 });
 // 1 when stored, 0 when the browser refused.
 EM_JS(int, js_storage_write, (const char* name, const unsigned char* bytes, int count), {
-  return vxPage.storageWrite(name, bytes, count);
+  var value = "";
+  for (var i = 0; i < count; i += 4096) {
+    value += String.fromCharCode.apply(null, HEAPU8.subarray(bytes + i, bytes + Math.min(count, i + 4096)));
+  }
+  return Module["vx"].storageWrite(UTF8ToString(name), value);
 });
 
 namespace vx {
@@ -69,10 +88,18 @@ std::int64_t WebMachine::now_ns() {
 }
 
 void WebMachine::present(const View& view) {
+  lost_ = false;
   render::render_frame(view, frame_);
-  js_present(frame_.data(), static_cast<int>(frame_.size()));
+  js_present(frame_.data(), static_cast<int>(frame_.size()), static_cast<int>(web::asking_of(view)));
   shown_text_.clear();
-  for (int row = 1; row <= Screen::kRows; ++row) shown_text_ += view.screen.row_text(row);
+  seen_text_.clear();
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    shown_text_ += view.screen.row_text(row);
+    for (int col = 1; col <= Screen::kCols; ++col) {
+      const Cell& cell = view.screen.cell(row, col);
+      seen_text_ += (cell.fg & 15) == cell.bg ? ' ' : static_cast<char>(cell.ch);
+    }
+  }
 }
 
 void WebMachine::sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) {
@@ -80,7 +107,7 @@ void WebMachine::sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& 
     take_keys(keys);
     if (wake_on_key && !keys.empty()) return;
     const std::int64_t now = now_ns();
-    if (now >= deadline) return;
+    if (now >= deadline || lost_) return;
     js_sleep(deadline == kNoDeadline ? -1.0 : to_ms(deadline - now), wake_on_key ? 1 : 0);
   }
 }
@@ -121,6 +148,8 @@ const std::int16_t* WebMachine::render_audio(int count) {
 }
 
 bool WebMachine::audio_busy() const { return synth_ && !synth_->idle(); }
+
+void WebMachine::stop_audio() { synth_.reset(); }
 
 std::uint64_t WebMachine::seed() {
   if (const double fixed = js_fixed_seed(); fixed >= 0) return static_cast<std::uint64_t>(fixed);

@@ -6,7 +6,10 @@
 // stack back to the browser's event loop and resumes on a timer or a key.
 //
 // The page side (shell.js) owns the canvas, the key queue, the AudioContext
-// and the storage; this class reaches them through a handful of JS calls.
+// and the storage; this class reaches them through a handful of JS calls,
+// made on the run that the page started this program for (each run of the
+// program is a fresh instance of it, so that a run can be dropped at any
+// moment: a game left for a replay, a replay stopped).
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +30,7 @@ class WebMachine final : public Machine {
   std::int64_t now_ns() override;
   void sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) override;
   bool draws_blink() const override { return true; }
+  bool picture_lost() const override { return lost_; }
   void present(const View& view) override;
   void sound(const Tone& tone) override;
   std::uint64_t seed() override;
@@ -41,9 +45,20 @@ class WebMachine final : public Machine {
   const std::int16_t* render_audio(int count);
   // Whether the synthesizer has anything left to say.
   bool audio_busy() const;
+  // The page's audio output has gone (the sound switched off): tones are
+  // kept on their schedule again, as before it ran.
+  void stop_audio();
 
-  // The characters of the picture on view: 25 rows of 80 CP437 codes.
+  // Something above the machine must look again at once (a replay's speed
+  // has changed): the sleep in progress ends, and the next present draws
+  // the picture anew.
+  void lose_picture() { lost_ = true; }
+
+  // The characters of the picture on view: 25 rows of 80 CP437 codes; and
+  // the same as a player sees them, where a character drawn in its own
+  // background's colour is a space (as a terminal shows it).
   const std::string& shown_text() const { return shown_text_; }
+  const std::string& seen_text() const { return seen_text_; }
 
  private:
   // Moves the keys typed on the page so far into `keys`.
@@ -52,12 +67,14 @@ class WebMachine final : public Machine {
   std::vector<std::uint8_t> frame_;
   double origin_ms_;  // the page's clock when this run started
   std::string shown_text_;
+  std::string seen_text_;
 
   // Tones queued before the page's audio ran: played if not over by then.
   PendingTones pending_;
   std::unique_ptr<SquareSynth> synth_;
   std::vector<std::int16_t> samples_;
   std::int64_t last_now_ = 0;
+  bool lost_ = false;
 };
 
 // Takes the page's canvas, keys, audio and storage for one run of the
