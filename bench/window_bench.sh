@@ -68,15 +68,7 @@ wait_for_instructions() {
 }
 wait_for_instructions || { row "Window: the instructions page" "not reached" "-" "not measured"; exit 1; }
 
-xdotool windowfocus --sync "$WIN_ID"
-sleep 0.3
-win_keys Return
-sleep 0.5
-win_type 0
-win_keys Return
-sleep 0.5
-win_type n
-win_keys Return
+win_answer_options
 sleep 0.5
 win_keys Return
 # The first piece enters and falls untouched, once the sound output has

@@ -6,11 +6,7 @@
 # Usage: colour_test.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 
-BUILD="$(cd "${1:?usage: colour_test.sh BUILD_DIR}" && pwd)"
-BIN="$BUILD/virxanel"
-TOOL="${GLYPHS_TOOL:-$BUILD/tests/glyphs_tool}"
-[ -x "$BIN" ] || { echo "FAIL: no program at $BIN" >&2; exit 1; }
-[ -x "$TOOL" ] || { echo "FAIL: no $TOOL" >&2; exit 1; }
+e2e_program_and_tool "${1:-}" glyphs_tool "${GLYPHS_TOOL:-}"
 
 ESC=$'\033'
 

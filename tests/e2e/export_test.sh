@@ -12,12 +12,8 @@
 # Usage: export_test.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 
-BUILD="$(cd "$1" && pwd)"
-BIN="$BUILD/virxanel"
-TOOL="$BUILD/tests/render_screen_tool"
+e2e_program_and_tool "$1" render_screen_tool
 REPLAYS="$(cd "$(dirname "$0")/../replays" && pwd)"
-[ -x "$BIN" ] || { echo "FAIL: no program at $BIN" >&2; exit 1; }
-[ -x "$TOOL" ] || { echo "FAIL: no tool at $TOOL" >&2; exit 1; }
 command -v convert >/dev/null || { echo "FAIL: ImageMagick is missing" >&2; exit 1; }
 e2e_start export
 cd "$E2E_DIR"

@@ -25,6 +25,17 @@ e2e_unchecked_failure() {
 }
 trap 'e2e_unchecked_failure "$?" "$BASH_COMMAND"' ERR
 
+# The build folder $1 as BUILD, its program as BIN and its test tool as
+# TOOL: $2 below the build's tests/ folder, or the path $3 when given. The
+# test fails at once when either is missing.
+e2e_program_and_tool() {
+  BUILD="$(cd "${1:?usage: $(basename "$0") BUILD_DIR}" && pwd)"
+  BIN="$BUILD/virxanel"
+  TOOL="${3:-$BUILD/tests/$2}"
+  [ -x "$BIN" ] || { echo "FAIL: no program at $BIN" >&2; exit 1; }
+  [ -x "$TOOL" ] || { echo "FAIL: no tool at $TOOL" >&2; exit 1; }
+}
+
 # The test's folders: E2E_DIR, where the programs run and write, and beside
 # it the tmux sockets and configuration, which the programs never see.
 e2e_start() {

@@ -11,11 +11,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 
-BUILD="$(cd "$1" && pwd)"
-BIN="$BUILD/virxanel"
-TOOL="$BUILD/tests/render_screen_tool"
-[ -x "$BIN" ] || { echo "FAIL: no program at $BIN" >&2; exit 1; }
-[ -x "$TOOL" ] || { echo "FAIL: no tool at $TOOL" >&2; exit 1; }
+e2e_program_and_tool "$1" render_screen_tool
 # How long an end may take, in milliseconds.
 LIMIT_MS="${FAULT_LIMIT_MS:-1000}"
 

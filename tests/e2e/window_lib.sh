@@ -126,12 +126,10 @@ win_wait() {
   return 1
 }
 
-# The game in the window from its instructions page into play: level 1
-# (Enter), no junk rows, the well kept (n), the ready line answered. Needs
-# the expected pictures "instructions" and "options" of win_expect. False
-# when a screen does not come.
-win_into_play() {
-  win_wait instructions 30 || return 1
+# The options answered from the instructions page on view: the key that
+# leaves the page answers the skill level (Enter: level 1), no junk rows,
+# the well kept (n). The ready line is left to the caller.
+win_answer_options() {
   xdotool windowfocus --sync "$WIN_ID"
   # Keys pressed while the page is being drawn are discarded.
   sleep 0.3
@@ -142,6 +140,15 @@ win_into_play() {
   sleep 0.5
   win_type n
   win_keys Return
+}
+
+# The game in the window from its instructions page into play: the options
+# answered and the ready line too. Needs the expected pictures
+# "instructions" and "options" of win_expect. False when a screen does not
+# come.
+win_into_play() {
+  win_wait instructions 30 || return 1
+  win_answer_options
   win_wait options 10 || return 1
   win_keys Return
 }

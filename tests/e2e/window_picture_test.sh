@@ -7,11 +7,7 @@
 # Usage: window_picture_test.sh BUILD_DIR
 source "$(dirname "$0")/window_lib.sh"
 
-BUILD="$(cd "$1" && pwd)"
-BIN="$BUILD/virxanel"
-TOOL="$BUILD/tests/render_screen_tool"
-[ -x "$BIN" ] || { echo "FAIL: no program at $BIN" >&2; exit 1; }
-[ -x "$TOOL" ] || { echo "FAIL: no tool at $TOOL" >&2; exit 1; }
+e2e_program_and_tool "$1" render_screen_tool
 WIN_KEEP="$BUILD"
 
 win_start_display 1600 1000

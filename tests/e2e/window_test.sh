@@ -9,11 +9,7 @@
 # Usage: window_test.sh BUILD_DIR
 source "$(dirname "$0")/window_lib.sh"
 
-BUILD="$(cd "$1" && pwd)"
-BIN="$BUILD/virxanel"
-TOOL="$BUILD/tests/render_screen_tool"
-[ -x "$BIN" ] || { echo "FAIL: no program at $BIN" >&2; exit 1; }
-[ -x "$TOOL" ] || { echo "FAIL: no tool at $TOOL" >&2; exit 1; }
+e2e_program_and_tool "$1" render_screen_tool
 WIN_KEEP="$BUILD"
 
 # With no display to open, --window says so on one line and ends with 1.
@@ -46,17 +42,7 @@ win_wait instructions_small 10 || win_fail "the picture is not centred at scale 
 xdotool windowsize --sync "$WIN_ID" 1440 800
 win_wait instructions 10 || win_fail "the picture did not grow back to scale 2"
 
-xdotool windowfocus --sync "$WIN_ID"
-# Keys pressed while the page is being drawn are discarded: give it a moment.
-sleep 0.3
-# The key that leaves the page answers the skill level: level 1.
-win_keys Return
-sleep 0.5
-win_type 0
-win_keys Return
-sleep 0.5
-win_type n
-win_keys Return
+win_answer_options
 win_wait options 10 || win_fail "the answered options screen is not the renderer's"
 win_keys Return
 
