@@ -15,6 +15,7 @@
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "console/recording.h"
+#include "console/view.h"
 #include "game/game.h"
 
 namespace {
@@ -32,14 +33,15 @@ class VirtualMachine : public vx::Machine {
   explicit VirtualMachine(std::int64_t limit_ns) : limit_ns_(limit_ns) {}
 
   std::int64_t now_ns() override { return now_; }
-  void wait(std::int64_t deadline, bool, const vx::Screen&, vx::KeyQueue&) override {
+  void sleep_until(std::int64_t deadline, bool wake_on_key, vx::KeyQueue& keys) override {
     if (++waits_ > kMaxWaits) throw OutOfTime{};
+    if (wake_on_key && !keys.empty()) return;  // no real key ever comes here
     if (deadline == kNoDeadline) throw AtRest{};
     if (deadline > now_) now_ = deadline;
     if (now_ > limit_ns_) throw OutOfTime{};
   }
-  void take_keys(vx::KeyQueue&) override {}
-  void hold(const vx::Screen&) override {}
+  bool draws_blink() const override { return true; }
+  void present(const vx::View&) override {}
   void sound(const vx::Tone&) override {}
   std::uint64_t seed() override { return 0; }
   vx::StoredFile read_file(const std::string&) override {
@@ -69,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const vx::TakenKey& key : recording.keys) last_key = key.at_ns > last_key ? key.at_ns : last_key;
   VirtualMachine shown(last_key > INT64_MAX - kMaxVirtualNanos ? INT64_MAX : last_key + kMaxVirtualNanos);
   vx::ReplayMachine machine(shown, recording);
-  vx::Console con(machine);
-  con.replay(recording.keys);
+  vx::Console con(machine, &machine);
   vx::Game game(con);
   try {
     vx::run_program(game);
