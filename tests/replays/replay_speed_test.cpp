@@ -61,13 +61,18 @@ Ended replay_at(const Recording& recording, int speed,
   return out;
 }
 
-TEST(SpedUpMachine, AReplayEndsTheSameAtEverySpeedInAFractionOfTheTime) {
+// The recorded game that climbs to level 2, parsed.
+void load_level_advance(Recording& recording) {
   std::ifstream in(std::filesystem::path(VX_REPLAY_DIR) / "level_advance.vxr", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  Recording recording;
   std::string error;
   ASSERT_TRUE(parse_recording(text.str(), recording, error)) << error;
+}
+
+TEST(SpedUpMachine, AReplayEndsTheSameAtEverySpeedInAFractionOfTheTime) {
+  Recording recording;
+  ASSERT_NO_FATAL_FAILURE(load_level_advance(recording));
 
   const Ended own = replay_at(recording, 1);
   EXPECT_GT(own.score, 0);
@@ -86,12 +91,8 @@ TEST(SpedUpMachine, AReplayEndsTheSameAtEverySpeedInAFractionOfTheTime) {
 }
 
 TEST(SpedUpMachine, ASpeedChangedWhileTheReplayRunsEndsTheSame) {
-  std::ifstream in(std::filesystem::path(VX_REPLAY_DIR) / "level_advance.vxr", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
   Recording recording;
-  std::string error;
-  ASSERT_TRUE(parse_recording(text.str(), recording, error)) << error;
+  ASSERT_NO_FATAL_FAILURE(load_level_advance(recording));
   const Ended own = replay_at(recording, 1);
 
   struct Case {
