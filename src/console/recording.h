@@ -16,6 +16,7 @@
 //
 // Names and keys are written in hexadecimal, so that any byte survives.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +31,9 @@ namespace vx {
 
 inline constexpr std::string_view kRecordingMagic = "VIRXANEL recording";
 inline constexpr int kRecordingVersion = 1;
+// The most a recording may hold, on every machine. A one-hour game records
+// about 60 KB.
+inline constexpr std::size_t kMaxRecordingBytes = 4 * 1024 * 1024;
 
 struct Recording {
   std::uint64_t seed = 0;

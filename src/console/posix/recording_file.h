@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/recording.h"
+
 namespace vx::posix {
 
-// The most a recording may hold. A one-hour game records about 60 KB.
-inline constexpr std::size_t kMaxRecordingBytes = 4 * 1024 * 1024;
 // How long a pipe or a device may take to come to its end.
 inline constexpr int kRecordingStreamSeconds = 2;
 

@@ -16,7 +16,6 @@
 
 #include "app/main_loop.h"
 #include "console/console.h"
-#include "console/posix/recording_file.h"
 #include "console/recording.h"
 #include "console/replay_speed.h"
 #include "console/web/web_machine.h"
@@ -42,7 +41,7 @@ std::optional<vx::Recording> g_replay;
 vx::SpedUpMachine* g_speed = nullptr;
 
 void keep_record(std::string_view line) {
-  if (g_recording_cut || g_recording.size() + line.size() > vx::posix::kMaxRecordingBytes) {
+  if (g_recording_cut || g_recording.size() + line.size() > vx::kMaxRecordingBytes) {
     g_recording_cut = true;
     return;
   }
@@ -65,7 +64,7 @@ extern "C" {
 // replays. 0, with the reason told to the page in one line, when it is not
 // a recording the program can replay.
 EMSCRIPTEN_KEEPALIVE int vx_open(const char* bytes, int size) {
-  if (size < 0 || static_cast<std::size_t>(size) > vx::posix::kMaxRecordingBytes) {
+  if (size < 0 || static_cast<std::size_t>(size) > vx::kMaxRecordingBytes) {
     js_tell_problem("it is larger than 4 MiB, which no recording is");
     return 0;
   }

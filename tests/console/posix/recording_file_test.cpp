@@ -51,7 +51,7 @@ TEST(ReadRecording, RefusesWhatNoRecordingIsWithOneLineNamingTheFile) {
     ASSERT_EQ(::ftruncate(fd, 200 * 1024 * 1024), 0);
     ::close(fd);
   }
-  write_bytes(dir.file("just_over.vxr"), std::string(posix::kMaxRecordingBytes + 1, 'k'));
+  write_bytes(dir.file("just_over.vxr"), std::string(kMaxRecordingBytes + 1, 'k'));
   const struct {
     std::string path;
     std::string says;
