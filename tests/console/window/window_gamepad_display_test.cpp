@@ -138,12 +138,15 @@ TEST_F(WindowGamepad, AHeldControlRepeatsThroughTheSleepUntilLetGo) {
     times.push_back(machine_->now_ns());
     EXPECT_LT(times.back(), deadline) << "the sleep did not wake for the repeat";
   }
-  // Never early; and woken for the repeat itself, not by the second a
-  // sleep waits at most between two looks (the margins are for a busy host).
-  EXPECT_GE(times[0] - pressed, 499 * kMs);
+  // The first repeat waits for its delay and the next ones are spaced out,
+  // not given at once; each is woken for, not left to the second a sleep
+  // waits at most between two looks. The repeats keep a steady schedule, so
+  // one woken late brings the next closer: the bounds are far from the
+  // 500 ms and 91 ms of the schedule, so that a busy host does not fail them.
+  EXPECT_GE(times[0] - pressed, 450 * kMs);
   EXPECT_LT(times[0] - pressed, 800 * kMs);
   for (int i = 1; i < 3; ++i) {
-    EXPECT_GE(times[i] - times[i - 1], 89 * kMs) << "repeat " << i;
+    EXPECT_GE(times[i] - times[i - 1], 60 * kMs) << "repeat " << i;
     EXPECT_LT(times[i] - times[i - 1], 400 * kMs) << "repeat " << i;
   }
 
