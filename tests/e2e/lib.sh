@@ -168,6 +168,15 @@ e2e_wait_exit() {
 
 e2e_fail() { echo "FAIL: $*" >&2; e2e_screen >&2 || true; exit 1; }
 
+# After a run of the program that left what it said in OUT and its status in
+# RC: it was refused with status 1 and one line holding TEXT. WHAT names the
+# case in a failure.
+e2e_refused_with() {  # WHAT TEXT
+  [ "$RC" = 1 ] || e2e_fail "$1: exit status $RC ($OUT)"
+  [ "$(printf '%s\n' "$OUT" | wc -l)" = 1 ] || e2e_fail "$1: more than one line: $OUT"
+  grep -qF -- "$2" <<<"$OUT" || e2e_fail "$1: the message '$OUT' does not say '$2'"
+}
+
 e2e_stop() {
   e2e_tmux kill-server 2>/dev/null || true
   rm -rf "$E2E_HOME"

@@ -37,9 +37,7 @@ expect_refused() {
   local what="$1" text="$2"
   shift 2
   run "$@"
-  [ "$RC" = 1 ] || e2e_fail "$what: exit status $RC ($OUT)"
-  [ "$(printf '%s\n' "$OUT" | wc -l)" = 1 ] || e2e_fail "$what: more than one line: $OUT"
-  grep -qF -- "$text" <<<"$OUT" || e2e_fail "$what: the message '$OUT' does not say '$text'"
+  e2e_refused_with "$what" "$text"
   [ "$MS" -lt 1000 ] || e2e_fail "$what: took $MS ms"
 }
 
