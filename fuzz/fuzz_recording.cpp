@@ -40,7 +40,10 @@ class VirtualMachine : public vx::Machine {
     if (deadline > now_) now_ = deadline;
     if (now_ > limit_ns_) throw OutOfTime{};
   }
-  bool draws_blink() const override { return true; }
+  // Blinks by itself, as a terminal does: a wait at rest then has no
+  // deadline, and the replay ends there instead of waking for every blink
+  // phase until the bound on time.
+  bool draws_blink() const override { return false; }
   void present(const vx::View&) override {}
   void sound(const vx::Tone&) override {}
   std::uint64_t seed() override { return 0; }
