@@ -67,10 +67,7 @@ for key in Right Up Space Left Left Space Up Up Space; do
   e2e_keys "$key"
 done
 sleep 0.5
-e2e_keys Escape
-e2e_wait "ENTER NAME (8 LETTERS)" 20 || e2e_fail "no name entry in the terminal"
-e2e_keys T E R M Enter
-e2e_wait "PLAY AGAIN (Y/N)" 20 || e2e_fail "no play-again question in the terminal"
+e2e_give_up_named T E R M
 sleep 0.3
 terminal_screen >"$E2E_DIR/terminal_played.txt"
 e2e_keys n

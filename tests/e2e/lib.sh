@@ -168,6 +168,15 @@ e2e_wait_exit() {
 
 e2e_fail() { echo "FAIL: $*" >&2; e2e_screen >&2 || true; exit 1; }
 
+# Escape in play, then the name given at the prompt of a new high score
+# (KEYS, as send-keys takes them), to the play-again question.
+e2e_give_up_named() {  # KEYS...
+  e2e_keys Escape
+  e2e_wait "ENTER NAME (8 LETTERS)" 20 || e2e_fail "no name entry after Escape"
+  e2e_keys "$@" Enter
+  e2e_wait "PLAY AGAIN (Y/N)" 20 || e2e_fail "no play-again question"
+}
+
 # After a run of the program that left what it said in OUT and its status in
 # RC: it was refused with status 1 and one line holding TEXT. WHAT names the
 # case in a failure.

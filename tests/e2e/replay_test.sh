@@ -28,10 +28,7 @@ for key in Left Up Space Right Right Space Up Left Space; do
   e2e_keys "$key"
 done
 sleep 0.5
-e2e_keys Escape
-e2e_wait "ENTER NAME (8 LETTERS)" 20 || e2e_fail "no name entry"
-e2e_keys T M U X Enter
-e2e_wait "PLAY AGAIN (Y/N)" 20 || e2e_fail "no play-again question"
+e2e_give_up_named T M U X
 sleep 0.3
 e2e_screen > "$E2E_DIR/played.txt"
 e2e_keys n

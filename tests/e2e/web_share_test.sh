@@ -43,10 +43,7 @@ for key in Right Up Space Left Left Space Up Space; do
   e2e_keys "$key"
 done
 sleep 0.5
-e2e_keys Escape
-e2e_wait "ENTER NAME (8 LETTERS)" 20 || e2e_fail "no name entry"
-e2e_keys T E R M Enter
-e2e_wait "PLAY AGAIN (Y/N)" 20 || e2e_fail "no play-again question"
+e2e_give_up_named T E R M
 # N changes nothing on the screen: this is the one the game ends on.
 sleep 0.3
 e2e_screen | sed 's/ *$//' | head -25 > "$E2E_DIR/terminal-screen.txt"
