@@ -62,17 +62,11 @@ tail -1 "$E2E_DIR/window.vxr" | grep -qx end || win_fail "the window's recording
 # --- a game recorded in the terminal.
 e2e_run "'$BIN' --record terminal.vxr 2> err.txt"
 e2e_into_play main || e2e_fail "the terminal's game did not start"
-for key in Right Up Space Left Left Space Up Up Space; do
-  sleep 0.4
-  e2e_keys "$key"
-done
-sleep 0.5
+e2e_play_keys Right Up Space Left Left Space Up Up Space
 e2e_give_up_named T E R M
 sleep 0.3
 terminal_screen >"$E2E_DIR/terminal_played.txt"
-e2e_keys n
-status="$(e2e_wait_exit 10)" || e2e_fail "the terminal's game did not end"
-[ "$status" = 0 ] || e2e_fail "the terminal's game ended with status $status"
+e2e_no_ends_with 0
 "$TOOL" replay "$E2E_DIR/terminal.vxr" "$P/terminal_end.ppm" "$P/terminal_end.txt"
 diff "$P/terminal_end.txt" "$E2E_DIR/terminal_played.txt" >&2 ||
   e2e_fail "the terminal's last screen is not the one its recording replays to"

@@ -61,9 +61,7 @@ e2e_wait "ENTER NAME" 30 || e2e_fail "a dropped piece scored nothing"
 sleep 0.3
 e2e_keys Data Enter
 e2e_wait "PLAY AGAIN (Y/N)" 10 || e2e_fail "no play-again question"
-e2e_keys n
-status="$(e2e_wait_exit 10)" || e2e_fail "the program did not end"
-[ "$status" = 0 ] || e2e_fail "exit status $status: $(cat "$E2E_DIR/err.txt")"
+e2e_no_ends_with 0
 head -n 1 "$data/HIGHSCOR" | grep -q '^[1-9][0-9]*,"Data"' || e2e_fail "the score was not saved in $data: $(head -c 60 "$data/HIGHSCOR")"
 [ -z "$(cwd_files)" ] || e2e_fail "files in the folder it was started in: $(cwd_files)"
 
@@ -74,9 +72,7 @@ e2e_into_play main || e2e_fail "no game"
 e2e_wait "Data" 5 || e2e_fail "the saved name is not in the table"
 e2e_keys Escape
 e2e_wait "PLAY AGAIN (Y/N)" 30 || e2e_fail "no play-again question"
-e2e_keys n
-status="$(e2e_wait_exit 10)" || e2e_fail "the program did not end"
-[ "$status" = 0 ] || e2e_fail "exit status $status: $(cat "$E2E_DIR/err.txt")"
+e2e_no_ends_with 0
 name_hex="$(printf HIGHSCOR | od -An -tx1 | tr -d ' \n')"
 grep -q "^file $name_hex read " "$E2E_DIR/session.vxr" ||
   e2e_fail "the recording does not keep the file as HIGHSCOR: $(grep '^file' "$E2E_DIR/session.vxr" | cut -c 1-80)"

@@ -168,6 +168,27 @@ e2e_wait_exit() {
 
 e2e_fail() { echo "FAIL: $*" >&2; e2e_screen >&2 || true; exit 1; }
 
+# Keys sent in play as a player types them, 0.4 s apart, and half a second
+# for the last to be taken.
+e2e_play_keys() {  # KEYS...
+  local key
+  for key in "$@"; do
+    sleep 0.4
+    e2e_keys "$key"
+  done
+  sleep 0.5
+}
+
+# N at the play-again question: the program ends with STATUS (what it said
+# in err.txt, if anything, goes with a failure).
+e2e_no_ends_with() {  # STATUS
+  e2e_keys n
+  local status said=""
+  status="$(e2e_wait_exit 10)" || e2e_fail "N did not end the program"
+  [ -s "$E2E_DIR/err.txt" ] && said=": $(cat "$E2E_DIR/err.txt")"
+  [ "$status" = "$1" ] || e2e_fail "N ended the program with status $status, not $1$said"
+}
+
 # Escape in play, then the name given at the prompt of a new high score
 # (KEYS, as send-keys takes them), to the play-again question.
 e2e_give_up_named() {  # KEYS...

@@ -82,9 +82,7 @@ for ((i = 0; i < 200; i++)); do
   sleep 0.05
 done
 e2e_wait "PLAY AGAIN (Y/N)" 20 || e2e_fail "the game did not reach its end"
-e2e_keys n
-status="$(e2e_wait_exit 10)" || e2e_fail "the game did not end"
-[ "$status" = 1 ] || e2e_fail "a recording cut short by a full disk ended with status $status"
+e2e_no_ends_with 1
 grep -qF "virxanel: the recording stopped short: cannot write full.vxr: File too large" err.txt ||
   e2e_fail "the player was not told: $(cat err.txt)"
 [ "$(wc -l < err.txt)" = 1 ] || e2e_fail "more than one line: $(cat err.txt)"

@@ -23,17 +23,11 @@ e2e_keys n Enter
 e2e_wait "Press Enter!" || e2e_fail "no ready line"
 e2e_keys Enter
 e2e_wait "HIGH SCORES" || e2e_fail "no game screen"
-for key in Left Up Space Right Right Space Up Left Space; do
-  sleep 0.4
-  e2e_keys "$key"
-done
-sleep 0.5
+e2e_play_keys Left Up Space Right Right Space Up Left Space
 e2e_give_up_named T M U X
 sleep 0.3
 e2e_screen > "$E2E_DIR/played.txt"
-e2e_keys n
-status="$(e2e_wait_exit 10)" || e2e_fail "the recorded game did not end"
-[ "$status" = 0 ] || e2e_fail "exit status $status"
+e2e_no_ends_with 0
 [ ! -s "$E2E_DIR/err.txt" ] || e2e_fail "unexpected message: $(cat "$E2E_DIR/err.txt")"
 rec="$E2E_DIR/game.vxr"
 head -1 "$rec" | grep -qx "VIRXANEL recording 1" || e2e_fail "no recording header: $(head -c 200 "$rec")"

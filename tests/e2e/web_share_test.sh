@@ -38,18 +38,12 @@ e2e_keys y Enter
 e2e_wait "Press Enter!" || e2e_fail "no ready line"
 e2e_keys Enter
 e2e_wait "HIGH SCORES" || e2e_fail "no game screen"
-for key in Right Up Space Left Left Space Up Space; do
-  sleep 0.4
-  e2e_keys "$key"
-done
-sleep 0.5
+e2e_play_keys Right Up Space Left Left Space Up Space
 e2e_give_up_named T E R M
 # N changes nothing on the screen: this is the one the game ends on.
 sleep 0.3
 e2e_screen | sed 's/ *$//' | head -25 > "$E2E_DIR/terminal-screen.txt"
-e2e_keys n
-status="$(e2e_wait_exit 10)" || e2e_fail "the recorded game did not end"
-[ "$status" = 0 ] || e2e_fail "exit status $status"
+e2e_no_ends_with 0
 
 web_python web_share_test.py terminal "$WEB" "$E2E_DIR"
 echo PASS
