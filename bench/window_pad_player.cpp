@@ -32,8 +32,8 @@
 
 #include "app/main_loop.h"
 #include "console/console.h"
-#include "console/posix/posix_clock.h"
-#include "console/window/window_machine.h"
+#include "machines/posix/posix_clock.h"
+#include "machines/window/window_machine.h"
 #include "game/game.h"
 
 namespace {

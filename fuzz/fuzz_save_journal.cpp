@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/posix/descriptor.h"
-#include "console/posix/in_place_save.h"
+#include "machines/posix/descriptor.h"
+#include "machines/posix/in_place_save.h"
 
 namespace {
 

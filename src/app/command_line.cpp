@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "console/export/picture_format.h"
+#include "console/picture_format.h"
 #include "console/replay_speed.h"
 
 namespace vx {

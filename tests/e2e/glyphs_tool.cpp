@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "console/terminal/terminal_machine.h"
+#include "machines/terminal/terminal_machine.h"
 
 namespace {
 

@@ -27,10 +27,10 @@
 #include "game/game.h"
 #include "app/main_loop.h"
 #include "console/cp437.h"
-#include "console/posix/recording_file.h"
+#include "machines/posix/recording_file.h"
 #include "console/recording.h"
 #include "console/render/renderer.h"
-#include "console/terminal/look.h"
+#include "machines/terminal/look.h"
 #include "screens/options.h"
 #include "test_console.h"
 

@@ -20,7 +20,7 @@
 #include <iostream>
 #include <string>
 
-#include "console/posix/posix_files.h"
+#include "machines/posix/posix_files.h"
 
 namespace {
 

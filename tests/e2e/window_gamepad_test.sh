@@ -12,7 +12,7 @@
 source "$(dirname "$0")/window_lib.sh"
 
 BUILD="$(cd "$1" && pwd)"
-CHECKS="$BUILD/tests/console/window/window_gamepad_display_tests"
+CHECKS="$BUILD/tests/machines/window/window_gamepad_display_tests"
 PLAYER="$BUILD/bench/window_pad_player"
 TOOL="$BUILD/tests/render_screen_tool"
 for f in "$CHECKS" "$PLAYER" "$TOOL"; do [ -x "$f" ] || { echo "FAIL: no program at $f" >&2; exit 1; }; done

@@ -2,7 +2,7 @@
 // window shows, frame for frame and for as long, and a PNG of the last
 // screen. The GIFs are read back by a reader of the tests' own.
 
-#include "console/export/replay_export.h"
+#include "machines/export/replay_export.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "console/export/export_machine.h"
-#include "console/export/picture.h"
-#include "console/export/timeline.h"
+#include "machines/export/export_machine.h"
+#include "machines/export/picture.h"
+#include "machines/export/timeline.h"
 #include "console/recording.h"
 #include "console/render/renderer.h"
 #include "game/game.h"

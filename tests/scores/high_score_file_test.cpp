@@ -1,6 +1,6 @@
 // Loading and saving the high-score table, on the in-memory storage of the
 // test machine. What only a real disk can show (directories, pipes, links,
-// permissions, crashes) is tested with vx::posix in tests/console/posix.
+// permissions, crashes) is tested with vx::posix in tests/machines/posix.
 
 #include "scores/high_score_file.h"
 

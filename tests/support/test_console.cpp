@@ -4,7 +4,7 @@
 
 #include "console/clock.h"
 #include "console/cp437.h"
-#include "console/posix/posix_files.h"
+#include "machines/posix/posix_files.h"
 #include "console_probe.h"
 
 namespace vx {

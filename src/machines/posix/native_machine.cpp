@@ -1,0 +1,56 @@
+#include "machines/posix/native_machine.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "machines/posix/exit_close.h"
+#include "machines/posix/posix_clock.h"
+#include "machines/posix/posix_files.h"
+
+namespace vx::posix {
+
+void fill_closed_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one: the ones below are open.
+    const int null_fd = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) ::close(null_fd);
+  }
+}
+
+std::uint64_t NativeMachine::seed() { return clock_seed(); }
+
+StoredFile NativeMachine::read_file(const std::string& name) { return posix::read_file(name); }
+
+bool NativeMachine::replace_file(const std::string& name, std::string_view bytes, std::string& reason) {
+  return posix::replace_file(name, bytes, reason);
+}
+
+bool NativeMachine::may_open(const char* what, std::string& error) {
+  if (closed_at_exit() != nullptr) {
+    error = std::string("VIRXANEL has ") + what + " open already";
+    return false;
+  }
+  fill_closed_standard_streams();
+  return true;
+}
+
+void NativeMachine::opened() {
+  opened_at_ = monotonic_ns();
+  open_ = true;
+  close_at_exit(*this);
+}
+
+void NativeMachine::closed() {
+  open_ = false;
+  forget_at_exit(*this);
+}
+
+void NativeMachine::sleep_closed(std::int64_t deadline) {
+  const std::int64_t now = now_ns();
+  if (now < deadline) sleep_ns(deadline == kNoDeadline ? 1'000'000'000 : deadline - now);
+}
+
+}  // namespace vx::posix

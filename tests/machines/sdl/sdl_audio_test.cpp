@@ -1,0 +1,326 @@
+// The SDL audio output on SDL's disk driver: it opens only for a tone, rests
+// (closed, with nothing of it awake) once the tones have died away, and
+// opens again for the next one, which is heard from where its schedule has
+// got; the capture of the disk driver keeps every opening's sound.
+
+#include "machines/sdl/sdl_audio.h"
+
+#include "console/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace vx {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// A handler that runs late in the program's exit, after the destructors of
+// the static objects made since the program started, as a machine's own
+// goodbye can: while it lingers, a sound output left running goes on
+// rendering. Registered before anything else, so that it runs last; it
+// lingers only in the process that asks it to.
+std::atomic<bool> g_linger_at_exit{false};
+void linger_at_exit() {
+  if (g_linger_at_exit) std::this_thread::sleep_for(300ms);
+}
+const bool g_linger_registered = std::atexit(linger_at_exit) == 0;
+
+constexpr double kSamplesPerTick = 65536.0 * 48000 / 1193182.0;
+// The rest the tests wait for, far shorter than the game's.
+constexpr std::chrono::milliseconds kRest{150};
+
+void use_disk_audio(const std::string& file, const char* delay_ms) {
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  ::setenv("SDL_DISKAUDIODELAY", delay_ms, 1);
+}
+
+// A folder of its own for each test's capture.
+class Capture {
+ public:
+  Capture() {
+    std::string name = (fs::temp_directory_path() / "vx-audio-XXXXXX").string();
+    dir_ = ::mkdtemp(name.data());
+  }
+  ~Capture() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string file() const { return (dir_ / "capture.raw").string(); }
+  std::vector<std::int16_t> samples() const {
+    std::ifstream in(file(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> out(bytes.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                         static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    return out;
+  }
+
+ private:
+  fs::path dir_;
+};
+
+// A tone of `ticks` that starts at `start` on a machine clock that reads `now`.
+void queue_tone(SdlAudio& audio, double freq_hz, std::int64_t ticks, std::int64_t start = 0, std::int64_t now = 0) {
+  audio.queue({freq_hz, ticks, start, start + ticks_to_ns(ticks)}, now);
+}
+
+// Polls `done` for up to two seconds.
+template <class Done>
+bool within_two_seconds(Done done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return done();
+}
+
+// The context switches of every thread of this process but the caller's,
+// by name and id: each one a time the thread slept and was woken again.
+std::map<std::string, long long> other_threads() {
+  std::map<std::string, long long> out;
+  const std::string self = std::to_string(::syscall(SYS_gettid));
+  DIR* dir = ::opendir("/proc/self/task");
+  if (dir == nullptr) return out;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string tid = e->d_name;
+    if (tid == "." || tid == ".." || tid == self) continue;
+    std::string name;
+    std::getline(std::ifstream("/proc/self/task/" + tid + "/comm"), name);
+    std::ifstream status("/proc/self/task/" + tid + "/status");
+    long long switches = 0;
+    for (std::string line; std::getline(status, line);)
+      for (const std::string key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"})
+        if (line.rfind(key, 0) == 0) switches += std::stoll(line.substr(key.size()));
+    out[name + " " + tid] = switches;
+  }
+  ::closedir(dir);
+  return out;
+}
+
+bool an_sdl_thread(const std::map<std::string, long long>& threads) {
+  for (const auto& [name, switches] : threads)
+    if (name.rfind("SDL", 0) == 0) return true;
+  return false;
+}
+
+int loud_samples(const std::vector<std::int16_t>& samples) {
+  int n = 0;
+  for (std::int16_t s : samples) n += (s > 200 || s < -200) ? 1 : 0;
+  return n;
+}
+
+// The stretches of sound, [first, last] sample louder than half the wave,
+// that more than 100 quiet samples part.
+std::vector<std::pair<std::size_t, std::size_t>> stretches(const std::vector<std::int16_t>& samples) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  constexpr int kHalf = 3276;  // half the synthesiser's level of 0.2
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (samples[i] <= kHalf && samples[i] >= -kHalf) continue;
+    if (out.empty() || i - out.back().second > 100) {
+      out.push_back({i, i});
+    } else {
+      out.back().second = i;
+    }
+  }
+  return out;
+}
+
+TEST(SdlAudio, OpensOnlyForAToneRestsWhenSilentAndOpensAgain) {
+  Capture capture;
+  use_disk_audio(capture.file(), "5");
+  SdlAudio audio(kRest);
+  audio.open();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(audio.playing());
+  EXPECT_EQ(audio.stats().attempts, 0) << "opened before any tone";
+  EXPECT_FALSE(fs::exists(capture.file())) << "the capture was made before any tone";
+
+  queue_tone(audio, 440, 2);  // about 110 ms
+  if (!within_two_seconds([&] { return audio.playing(); })) GTEST_SKIP() << "no SDL disk audio driver here";
+  EXPECT_TRUE(within_two_seconds([&] { return !audio.playing(); })) << "the output never rested";
+  EXPECT_EQ(audio.stats().opens, 1);
+  EXPECT_EQ(audio.stats().rests, 1);
+  const std::int64_t rested_at = audio.rendered_samples();
+  EXPECT_GE(rested_at, static_cast<std::int64_t>(2 * kSamplesPerTick)) << "the whole tone was rendered";
+
+  // At rest nothing of the output wakes: no thread of SDL's is left, and
+  // ours sleep without a time limit.
+  const auto before = other_threads();
+  std::this_thread::sleep_for(300ms);
+  const auto after = other_threads();
+  EXPECT_FALSE(an_sdl_thread(after));
+  EXPECT_EQ(after, before) << "a thread woke while the output rested";
+  EXPECT_EQ(audio.rendered_samples(), rested_at) << "the callback ran while at rest";
+
+  queue_tone(audio, 880, 1);
+  EXPECT_TRUE(within_two_seconds([&] { return audio.rendered_samples() > rested_at; })) << "not opened again";
+  EXPECT_TRUE(within_two_seconds([&] { return !audio.playing(); }));
+  EXPECT_EQ(audio.stats().opens, 2);
+  audio.close();
+
+  // Both openings' tones are in the capture, each less the little of its
+  // start that the opening took.
+  const int loud = loud_samples(capture.samples());
+  EXPECT_GT(loud, static_cast<int>(3 * kSamplesPerTick) - 2 * 480);
+  EXPECT_LT(loud, static_cast<int>(3 * kSamplesPerTick) + 100);
+}
+
+// A run of tones whose opening comes late (here 40 ms and more: it was due
+// before it was queued): its first tone is heard from where its schedule
+// has got, and the tones after it at their own places, whole.
+// A run of tones that comes 40 ms before the output opens: at start-up its
+// first tone is played whole, a moment late (the game's first tones sound as
+// long as they were asked for); when the output reopens after a rest, the
+// run is heard from the point its schedule has reached, and every later tone
+// keeps its place.
+TEST(SdlAudio, TheToneThatOpensItIsHeardFromItsScheduleAndTheRestKeepTheirPlaces) {
+  for (const bool reopening : {false, true}) {
+    SCOPED_TRACE(reopening ? "a reopening after a rest" : "the first opening");
+    Capture capture;
+    use_disk_audio(capture.file(), "5");
+    SdlAudio audio(kRest);
+    audio.open();
+    std::int64_t now = 5'000'000'000;
+    if (reopening) {
+      queue_tone(audio, 2000, 1, now, now);
+      if (!within_two_seconds([&] { return audio.playing(); })) GTEST_SKIP() << "no SDL disk audio driver here";
+      ASSERT_TRUE(within_two_seconds([&] { return !audio.playing(); })) << "it never rested";
+      now += 10'000'000'000;
+    }
+    const std::int64_t start = now - 40'000'000;
+    queue_tone(audio, 1000, 3, start, now);
+    queue_tone(audio, 30000, 1, start + ticks_to_ns(3), now);  // its tick in silence
+    queue_tone(audio, 1000, 1, start + ticks_to_ns(4), now);
+    if (!within_two_seconds([&] { return audio.playing(); })) GTEST_SKIP() << "no SDL disk audio driver here";
+    ASSERT_TRUE(within_two_seconds([&] { return !audio.playing(); }));
+    const std::int64_t late_ns = audio.stats().last_late_ns;
+    audio.close();
+
+    EXPECT_GE(late_ns, 40'000'000) << "the schedule's point was not taken";
+    const double cut = reopening ? static_cast<double>(late_ns) * 48000 / 1e9 : 0;
+    auto heard = stretches(capture.samples());
+    if (reopening) {
+      ASSERT_FALSE(heard.empty());
+      heard.erase(heard.begin());  // the tone before the rest
+    }
+    ASSERT_EQ(heard.size(), 2u);
+    const double first = static_cast<double>(heard[0].second - heard[0].first + 1);
+    const double gap = static_cast<double>(heard[1].first - heard[0].second - 1);
+    const double last = static_cast<double>(heard[1].second - heard[1].first + 1);
+    EXPECT_NEAR(first, 3 * kSamplesPerTick - cut, 3);
+    EXPECT_NEAR(gap, kSamplesPerTick, 3);
+    EXPECT_NEAR(last, kSamplesPerTick, 3);
+  }
+}
+
+TEST(SdlAudio, APauseHoldsTheToneAndPutsOffTheRest) {
+  Capture capture;
+  use_disk_audio(capture.file(), "5");
+  SdlAudio audio(kRest);
+  audio.open();
+  queue_tone(audio, 440, 10);  // about 550 ms
+  if (!within_two_seconds([&] { return audio.rendered_samples() > 0; }))
+    GTEST_SKIP() << "no SDL disk audio driver here";
+  audio.pause(true);
+  const std::int64_t held_at = audio.rendered_samples();
+  std::this_thread::sleep_for(800ms);  // past the tone's end and the rest after it
+  EXPECT_EQ(audio.rendered_samples(), held_at) << "the tone went on while held";
+  EXPECT_TRUE(audio.playing()) << "rested while held";
+  audio.pause(false);
+  EXPECT_TRUE(within_two_seconds([&] { return !audio.playing(); }));
+  audio.close();
+  // All of it (the first opening plays its tone whole), however long it was
+  // held.
+  EXPECT_NEAR(loud_samples(capture.samples()), 10 * kSamplesPerTick, 100) << "the tone was not played out";
+}
+
+TEST(SdlAudio, WithoutADeviceItTriesOnceAndStaysSilent) {
+  ::setenv("SDL_AUDIODRIVER", "vx-no-such-driver", 1);
+  SdlAudio audio(kRest);
+  audio.open();
+  queue_tone(audio, 440, 1);
+  ASSERT_TRUE(within_two_seconds([&] { return audio.stats().attempts == 1; }));
+  std::this_thread::sleep_for(50ms);
+  queue_tone(audio, 440, 1, ticks_to_ns(5), ticks_to_ns(5));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(audio.stats().attempts, 1) << "tried again";
+  EXPECT_EQ(audio.stats().opens, 0);
+  EXPECT_FALSE(audio.playing());
+  EXPECT_FALSE(an_sdl_thread(other_threads()));
+  audio.close();
+}
+
+// A device whose opening never ends (here a FIFO that nobody reads, as a
+// sound server that does not answer): close() gives up waiting for it, and
+// the opening thread, left to itself, closes the device should it open.
+TEST(SdlAudio, CloseDoesNotWaitForADeviceThatNeverOpens) {
+  const fs::path fifo = fs::temp_directory_path() / ("vx-audio-" + std::to_string(::getpid()) + ".fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  use_disk_audio(fifo.string(), "1");
+
+  SdlAudio audio;
+  audio.open();
+  queue_tone(audio, 440, 2);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(audio.playing());
+  auto closing = std::async(std::launch::async, [&] { audio.close(); });
+  const bool closed = closing.wait_for(5s) == std::future_status::ready;
+
+  // Now the device may open: read what it writes until it is closed again.
+  auto reading = std::async(std::launch::async, [&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    char buffer[4096];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+    ::close(fd);
+    return true;
+  });
+  EXPECT_TRUE(closed) << "close() waited for an opening that does not end";
+  ASSERT_EQ(reading.wait_for(5s), std::future_status::ready) << "the device opened late was never closed";
+  EXPECT_TRUE(reading.get());
+  closing.wait();
+  EXPECT_FALSE(audio.playing());
+  fs::remove(fifo);
+}
+
+// std::exit from anywhere while a tone sounds, with the output never closed:
+// what the callback renders from must outlast every destructor the exit
+// runs. The sanitizers see a read of freed memory otherwise.
+TEST(SdlAudioDeathTest, ExitWhileAToneSoundsLeavesTheCallbackItsData) {
+  ASSERT_TRUE(g_linger_registered);
+  EXPECT_EXIT(
+      {
+        use_disk_audio("/dev/null", "1");
+        auto* audio = new SdlAudio;  // left open, as std::exit leaves a machine
+        audio->open();
+        queue_tone(*audio, 440, 90);  // about five seconds
+        if (!within_two_seconds([&] { return audio->rendered_samples() > 0; })) std::exit(4);
+        g_linger_at_exit = true;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace vx
