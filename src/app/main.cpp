@@ -21,7 +21,7 @@
 #include "machines/posix/recording_file.h"
 #include "console/recording.h"
 #include "console/renamed_file_machine.h"
-#include "console/replay_speed.h"
+#include "console/sped_up_machine.h"
 #include "machines/terminal/terminal_machine.h"
 #include "machines/window/window_machine.h"
 #include "game/game.h"

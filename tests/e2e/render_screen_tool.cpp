@@ -30,7 +30,7 @@
 #include "machines/posix/recording_file.h"
 #include "console/recording.h"
 #include "console/render/renderer.h"
-#include "machines/terminal/look.h"
+#include "machines/terminal/cell_style.h"
 #include "screens/options.h"
 #include "test_console.h"
 

@@ -13,7 +13,7 @@
 #include "machines/posix/native_machine.h"
 #include "machines/posix/posix_clock.h"
 #include "machines/sdl/sdl_audio.h"
-#include "machines/terminal/display.h"
+#include "machines/terminal/terminal_display.h"
 #include "machines/terminal/signals.h"
 
 namespace vx {

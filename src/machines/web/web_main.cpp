@@ -17,7 +17,7 @@
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "console/recording.h"
-#include "console/replay_speed.h"
+#include "console/sped_up_machine.h"
 #include "machines/web/web_machine.h"
 #include "game/game.h"
 

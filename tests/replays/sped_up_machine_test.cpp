@@ -1,7 +1,7 @@
 // A replay watched faster ends on the same screen, score and table as at
 // its own pace, in a fraction of the time.
 
-#include "console/replay_speed.h"
+#include "console/sped_up_machine.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,10 @@
 
 #include "console/machine.h"
 #include "console/screen.h"
-#include "machines/terminal/frame.h"
+#include "machines/terminal/cell_painter.h"
+#include "machines/terminal/cell_style.h"
 #include "machines/terminal/layout.h"
-#include "machines/terminal/look.h"
+#include "machines/terminal/shown_cells.h"
 
 struct screen;
 struct _win_st;
@@ -50,7 +51,7 @@ class TerminalDisplay {
 
   bool fits() const { return layout_.fits; }
   // Something must be drawn even if the screen model did not change.
-  bool needs_redraw() const { return !frame_.valid() || message_pending_; }
+  bool needs_redraw() const { return !shown_.valid() || message_pending_; }
 
   // Sends what changed on `screen` (or the size message) to the terminal,
   // and shows the cursor at the screen's cursor position while the screen
@@ -100,7 +101,7 @@ class TerminalDisplay {
   Layout layout_{};
   int lines_ = 0;
   int cols_ = 0;
-  ShownFrame frame_;
+  ShownCells shown_;
   bool message_pending_ = false;
 };
 
