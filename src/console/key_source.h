@@ -61,6 +61,10 @@ struct ReplayStopped : std::runtime_error {
   ReplayStopped() : std::runtime_error("replay stopped by a key") {}
 };
 
+// A replay that no one watches came to rest on its last screen, where it
+// would wait for a viewer's key: it is over.
+struct ReplayRests {};
+
 // A wait of the door, as its key source sees it: its number in the
 // program's sequence of waits and, for a wait of control passes, the passes
 // it covers and when each ends. A wait without passes has passes 0 to 0.

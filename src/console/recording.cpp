@@ -206,11 +206,12 @@ StoredFile RecordingMachine::read_file(const std::string& name) {
   return file;
 }
 
-ReplayMachine::ReplayMachine(Machine& inner, Recording recording)
+ReplayMachine::ReplayMachine(Machine& inner, Recording recording, Watched watched)
     : ForwardingMachine(inner),
       seed_(recording.seed),
       files_(std::move(recording.files)),
-      keys_(std::move(recording.keys)) {}
+      keys_(std::move(recording.keys)),
+      watched_(watched) {}
 
 StoredFile ReplayMachine::read_file(const std::string& name) {
   const auto it = files_.find(name);
@@ -274,8 +275,12 @@ void ReplayMachine::take(const DoorWait& wait, int pass, Sleeper& sleeper, KeyQu
 int ReplayMachine::sleep(const DoorWait& wait, std::int64_t deadline, bool wake_on_key, Sleeper& sleeper,
                          KeyQueue& keys) {
   // Past the last recorded key the session was cut short: it stays on its
-  // last screen until a real key stops the replay.
-  if (wake_on_key && spent()) sleep_watching(kNoDeadline, sleeper);
+  // last screen until a real key stops the replay, or, with no one to
+  // watch it, it is over.
+  if (wake_on_key && spent()) {
+    if (watched_ == Watched::kByNoOne) throw ReplayRests{};
+    sleep_watching(kNoDeadline, sleeper);
+  }
   if (!wake_on_key || keys_[next_].wait > wait.number) {
     // A real key during a pause for something else stops the replay once
     // the pause is over, as it would end a pause of the live game.

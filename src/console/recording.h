@@ -84,11 +84,13 @@ class RecordingMachine : public ForwardingMachine {
 // recorded keys, as the Console's key source. Each key comes at the first
 // wait at or after its own, within that wait's passes, and no sooner than
 // the time it first came; a real key stops the replay (ReplayStopped).
-// Once every recorded key has been taken the replay rests on its last
-// screen until a real key comes.
+// Once every recorded key has been taken and the program waits for a key,
+// the replay rests on its last screen until a real key comes, as a viewer
+// watches it; watched by no one (an export), it is over there (ReplayRests).
 class ReplayMachine : public ForwardingMachine, public KeySource {
  public:
-  ReplayMachine(Machine& inner, Recording recording);
+  enum class Watched { kByAViewer, kByNoOne };
+  ReplayMachine(Machine& inner, Recording recording, Watched watched = Watched::kByAViewer);
 
   std::uint64_t seed() override { return seed_; }
   StoredFile read_file(const std::string& name) override;
@@ -114,6 +116,7 @@ class ReplayMachine : public ForwardingMachine, public KeySource {
   std::uint64_t seed_;
   std::map<std::string, StoredFile> files_;
   std::vector<TakenKey> keys_;
+  Watched watched_;
   std::size_t next_ = 0;
   KeyQueue real_;  // keys the viewer typed
 };

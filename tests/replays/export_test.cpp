@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_loop.h"
+#include "app/session.h"
 #include "machines/export/export_machine.h"
 #include "machines/export/picture.h"
 #include "machines/export/timeline.h"
@@ -88,10 +88,27 @@ struct Exported {
   ExportResult result;
 };
 
-Exported export_of(const Recording& recording, const exporter::Play& play, ExportRequest request = {}) {
+// What runs on the export's Console: the game, or a made-up program.
+using Run = std::function<void(Session&)>;
+
+// Exports `recording` as the program does: a session of its replay, which
+// no one watches, over the export's machine.
+bool export_session(const Recording& recording, const ExportRequest& request, const Run& run,
+                    const exporter::ByteSink& sink, std::string& error, ExportResult* result = nullptr) {
+  std::optional<Session> session;
+  const auto open = [&](Machine& machine) -> Console& {
+    SessionPlan plan;
+    plan.replay = recording;
+    plan.replay_watched = false;
+    return session.emplace(machine, std::move(plan)).console();
+  };
+  return exporter::export_replay(recording, request, open, [&](Console&) { run(*session); }, sink, error, result);
+}
+
+Exported export_of(const Recording& recording, const Run& run, ExportRequest request = {}) {
   Exported out;
-  out.ok = exporter::export_replay(
-      recording, request, play,
+  out.ok = export_session(
+      recording, request, run,
       [&](std::string_view bytes) {
         out.bytes += bytes;
         return true;
@@ -142,7 +159,7 @@ TEST(ReplayExport, MadeUpSessionsGiveTheirFramesEachForAsLongAsItIsOnView) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Exported e = export_of(recording_of(c.steps), [&](Console& con) { play_steps(con, c.steps); });
+    const Exported e = export_of(recording_of(c.steps), [&](Session& s) { play_steps(s.console(), c.steps); });
     ASSERT_TRUE(e.ok) << e.error;
     const gif::File file = gif::read(e.bytes);
     ASSERT_EQ(file.frames.size(), c.frames.size());
@@ -163,12 +180,12 @@ TEST(ReplayExport, MadeUpSessionsGiveTheirFramesEachForAsLongAsItIsOnView) {
 TEST(ReplayExport, ASessionTooLongToExportIsRefused) {
   // Its last key comes past the limit: refused before anything is written.
   const std::vector<Step> late = {{exporter::ExportMachine::kLongestNanos + kSecond, {}}};
-  Exported e = export_of(recording_of(late), [&](Console& con) { play_steps(con, late); });
+  Exported e = export_of(recording_of(late), [&](Session& s) { play_steps(s.console(), late); });
   EXPECT_FALSE(e.ok);
   EXPECT_NE(e.error.find("too long"), std::string::npos) << e.error;
   EXPECT_TRUE(e.bytes.empty());
   // A program that pauses past the limit after its keys is stopped there.
-  e = export_of(recording_of({}), [](Console& con) { con.delay_seconds(4 * 3600.0); });
+  e = export_of(recording_of({}), [](Session& s) { s.console().delay_seconds(4 * 3600.0); });
   EXPECT_FALSE(e.ok);
   EXPECT_NE(e.error.find("too long"), std::string::npos) << e.error;
 }
@@ -185,10 +202,7 @@ Recording recorded(const std::string& name) {
   return r;
 }
 
-void play_game(Console& con) {
-  Game game(con);
-  run_program(game);
-}
+void play_game(Session& session) { session.run(); }
 
 // What a machine that draws the blinking, as the window does, is shown of a
 // replay: every picture with its moment, and the last screen's picture at
@@ -201,7 +215,6 @@ struct Shown {
 
 Shown shown_by_a_window(const Recording& recording) {
   TestMachine window(1);
-  window.real_files = false;
   window.blinks = true;
   Shown out;
   window.on_present = [&](const View& view) {
@@ -209,9 +222,11 @@ Shown shown_by_a_window(const Recording& recording) {
                               exporter::picture_of(render::render_frame(view.screen, view.cursor, view.phase),
                                                    kFrameWidth, kFrameHeight));
   };
-  ReplayMachine replay(window, recording);
-  Console con(replay, &replay);
-  play_game(con);
+  SessionPlan plan;
+  plan.replay = recording;
+  Session session(window, std::move(plan));
+  const Console& con = session.console();
+  session.run();
   out.end_ns = window.now();
   out.last = exporter::picture_of(
       render::render_frame(con.screen(), cursor_of(con.screen()), blink_phase_at(out.end_ns)), kFrameWidth,
@@ -361,8 +376,8 @@ TEST(ReplayExport, APngOfTheLastScreenInTheSixteenColours) {
 TEST(ReplayExport, BytesThatCannotBeWrittenFailTheExport) {
   for (const PictureFormat format : {PictureFormat::kGif, PictureFormat::kPng}) {
     std::string error;
-    const bool ok = exporter::export_replay(
-        recorded("high_score_name"), {format, 1}, play_game, [](std::string_view) { return false; }, error);
+    const bool ok =
+        export_session(recorded("high_score_name"), {format, 1}, play_game, [](std::string_view) { return false; }, error);
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;

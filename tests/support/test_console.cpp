@@ -166,7 +166,7 @@ void TestMachine::present(const View& view) {
 }
 
 StoredFile TestMachine::read_file(const std::string& name) {
-  if (real_files) return posix::read_file(name);
+  if (!real_folder.empty()) return posix::read_file(real_folder + "/" + name);
   StoredFile out;
   if (fault_ == StorageFault::kSymbolicLink) {
     out.symbolic_link = true;
@@ -190,7 +190,7 @@ StoredFile TestMachine::read_file(const std::string& name) {
 }
 
 bool TestMachine::replace_file(const std::string& name, std::string_view bytes, std::string& reason) {
-  if (real_files) return posix::replace_file(name, bytes, reason);
+  if (!real_folder.empty()) return posix::replace_file(real_folder + "/" + name, bytes, reason);
   // A failed replacement leaves the old file as it was.
   switch (fault_) {
     case StorageFault::kNone: break;

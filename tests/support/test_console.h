@@ -98,8 +98,9 @@ class TestMachine : public Machine {
 
   // --- the in-memory storage ---
   std::map<std::string, std::string> files;  // name -> bytes
-  // Use the real file system instead, for the few tests that want the disk.
-  bool real_files = false;
+  // Keep the files on the real file system instead, in this folder, for
+  // the few tests that want the disk ("": in memory).
+  std::string real_folder;
   void fail_storage(StorageFault fault) { fault_ = fault; }
   // Times a file was replaced (successfully) since the start.
   int replacements() const { return replacements_; }

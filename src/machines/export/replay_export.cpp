@@ -11,36 +11,12 @@
 
 namespace vx::exporter {
 
-namespace {
-
-// The replay's keys, until it would rest on its last screen for a key of
-// the viewer's, which never comes here: there the replay is over.
-class UntilRest final : public KeySource {
- public:
-  struct Rests {};
-  explicit UntilRest(ReplayMachine& replay) : replay_(replay) {}
-
-  void take(const DoorWait& wait, int pass, Sleeper& sleeper, KeyQueue& keys) override {
-    replay_.take(wait, pass, sleeper, keys);
-  }
-  int sleep(const DoorWait& wait, std::int64_t deadline, bool wake_on_key, Sleeper& sleeper,
-            KeyQueue& keys) override {
-    if (wake_on_key && replay_.spent()) throw Rests{};
-    return replay_.sleep(wait, deadline, wake_on_key, sleeper, keys);
-  }
-
- private:
-  ReplayMachine& replay_;
-};
-
-}  // namespace
-
 std::int64_t recording_length_ns(const Recording& recording) {
   return recording.keys.empty() ? 0 : recording.keys.back().at_ns;
 }
 
-bool export_replay(Recording recording, const ExportRequest& request, const Play& play, const ByteSink& sink,
-                   std::string& error, ExportResult* result) {
+bool export_replay(const Recording& recording, const ExportRequest& request, const Open& open, const Play& play,
+                   const ByteSink& sink, std::string& error, ExportResult* result) {
   if (recording_length_ns(recording) > ExportMachine::kLongestNanos) {
     error = ExportMachine::TooLong().what();
     return false;
@@ -53,12 +29,10 @@ bool export_replay(Recording recording, const ExportRequest& request, const Play
       timeline.emplace(*gif);
     }
     ExportMachine machine(timeline ? &*timeline : nullptr);
-    ReplayMachine replay(machine, std::move(recording));
-    UntilRest keys(replay);
-    Console con(replay, &keys);
+    Console& con = open(machine);
     try {
       play(con);
-    } catch (const UntilRest::Rests&) {
+    } catch (const ReplayRests&) {
     } catch (const ExportMachine::Sleeping&) {
     }
     const std::int64_t end = machine.now_ns();

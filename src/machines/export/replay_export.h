@@ -31,12 +31,16 @@ struct ExportResult {
   int frames = 0;              // frames of the animation (1 for a PNG)
 };
 
-// Runs the program (`play`, on the Console it is given) as `recording`
-// replays it, and writes the picture's bytes through `sink` as they are
-// made. False with a one-line `error` when the replay cannot be exported
+// Runs the program as `recording` replays it, and writes the picture's
+// bytes through `sink` as they are made: `open` builds the program's
+// Console over the export's machine, with the replay of `recording` (which
+// no one watches: it is over where it would rest, ReplayRests) as its key
+// source, and keeps it until the export returns; `play` runs the program
+// on it. False with a one-line `error` when the replay cannot be exported
 // (it runs too long, the program fails) or its bytes cannot be written.
+using Open = std::function<Console&(Machine&)>;
 using Play = std::function<void(Console&)>;
-bool export_replay(Recording recording, const ExportRequest& request, const Play& play, const ByteSink& sink,
-                   std::string& error, ExportResult* result = nullptr);
+bool export_replay(const Recording& recording, const ExportRequest& request, const Open& open, const Play& play,
+                   const ByteSink& sink, std::string& error, ExportResult* result = nullptr);
 
 }  // namespace vx::exporter
