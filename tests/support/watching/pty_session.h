@@ -14,10 +14,7 @@
 
 #include "vt_screen.h"
 
-namespace vxbench {
-
-// Nanoseconds of the monotonic clock.
-std::int64_t now_ns();
+namespace vx::testing {
 
 class PtySession {
  public:
@@ -107,4 +104,4 @@ class PtySession {
 // Milliseconds of silence that end a burst of output.
 inline constexpr int kBurstGapMs = 3;
 
-}  // namespace vxbench
+}  // namespace vx::testing

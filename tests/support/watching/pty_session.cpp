@@ -19,13 +19,15 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace vxbench {
+#include "machines/posix/posix_clock.h"
 
-std::int64_t now_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
+namespace vx::testing {
+
+namespace {
+
+std::int64_t now_ns() { return posix::monotonic_ns(); }
+
+}  // namespace
 
 PtySession::PtySession(const Options& options) : screen_(options.rows, options.cols) {
   winsize ws{};
@@ -218,4 +220,4 @@ std::vector<PtySession::ThreadSwitches> PtySession::context_switches() const {
   return out;
 }
 
-}  // namespace vxbench
+}  // namespace vx::testing
