@@ -28,13 +28,13 @@ class TerminalDisplay {
   TerminalDisplay() = default;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
-  ~TerminalDisplay() { close(); }
 
   // Takes over the terminal on standard input and output. False with a
   // one-line reason when there is none or it cannot be used.
   bool open(std::string& error);
-  // Gives the terminal back exactly as it was.
+  // Gives the terminal back exactly as it was, as its end does.
   void close();
+  ~TerminalDisplay() { close(); }
   bool is_open() const { return screen_ != nullptr; }
 
   // The terminal's modes before open() and the bytes that reset its screen,

@@ -52,7 +52,6 @@ class RealTerminal final : public posix::NativeMachine {
   ~RealTerminal() override { close(); }
 
   bool start(std::string& error) {
-    if (!may_open("the terminal", error)) return false;
     // First, so that the sound output is ready by the title's first tone;
     // nothing opens before a tone.
     audio_.open();
@@ -196,7 +195,7 @@ class RealTerminal final : public posix::NativeMachine {
 }  // namespace
 
 std::unique_ptr<DeviceMachine> open_terminal_machine(std::string& error) {
-  return posix::open_machine<RealTerminal>(error);
+  return posix::open_machine<RealTerminal>("the terminal", error);
 }
 
 }  // namespace vx

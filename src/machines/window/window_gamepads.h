@@ -16,15 +16,14 @@ namespace vx::window {
 class WindowGamepads {
  public:
   WindowGamepads() = default;
-  WindowGamepads(const WindowGamepads&) = delete;
-  WindowGamepads& operator=(const WindowGamepads&) = delete;
-  ~WindowGamepads() { close(); }
 
   // Starts SDL's game controllers. Without them (SDL cannot start them)
   // the window plays on with its keyboard alone.
   void open();
-  // Closes every controller and stops SDL's game controllers.
+  // Closes every controller and stops SDL's game controllers, as its end
+  // does.
   void close();
+  ~WindowGamepads() { close(); }
 
   // Takes `event` when it is a controller's: a controller plugged in or
   // unplugged, a button, the left stick. The keys it gives are appended to
@@ -36,6 +35,10 @@ class WindowGamepads {
   // nothing repeats), and the key due by `now` (how many it gave).
   std::int64_t next_repeat() const { return keys_.next_repeat(); }
   int repeat(std::int64_t now, KeyQueue& keys) { return keys_.repeat(now, keys); }
+
+  // It holds the controllers it opened: never copied.
+  WindowGamepads(const WindowGamepads&) = delete;
+  WindowGamepads& operator=(const WindowGamepads&) = delete;
 
  private:
   void plugged_in(int device_index);
