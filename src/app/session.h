@@ -29,6 +29,7 @@
 #include "console/machine.h"
 #include "console/muted_machine.h"
 #include "console/recording.h"
+#include "console/replay_machine.h"
 #include "console/renamed_file_machine.h"
 #include "console/sped_up_machine.h"
 #include "game/game.h"

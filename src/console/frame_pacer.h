@@ -57,7 +57,7 @@ class FramePacer {
   std::uint64_t scanned_version_ = ~std::uint64_t{0};
   bool text_blinks_ = false;
   bool cursor_shown_ = false;
-  // The last look asked for has a blink on view that the machine draws.
+  // The last content asked for has a blink on view that the machine draws.
   bool blinks_on_view_ = false;
 };
 

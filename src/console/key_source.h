@@ -1,7 +1,7 @@
 #pragma once
 // Where the keys of the Console's door come from, chosen once for a run: the
 // machine, as the player types them (the Console's own live source), or a
-// recording (ReplayMachine, console/recording.h). The door asks its source
+// recording (ReplayMachine, console/replay_machine.h). The door asks its source
 // at each step of each of its waits; nothing else of the Console knows which
 // source it has.
 

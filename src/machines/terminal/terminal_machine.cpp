@@ -103,7 +103,7 @@ class RealTerminal final : public posix::NativeMachine {
       if (!lost_before && display_.needs_redraw()) return;
       const std::int64_t now = now_ns();
       if (now >= deadline) {
-        // A look without waiting still reads what has come.
+        // A look for keys without waiting still reads what has come.
         take_input(wait_io(0), keys);
         return;
       }
