@@ -27,6 +27,7 @@
 
 #include "console/cp437.h"
 #include "console/render/renderer.h"
+#include "machines/posix/descriptor.h"
 #include "machines/posix/posix_clock.h"
 #include "machines/terminal/cell_style.h"
 #include "machines/terminal/terminal_machine.h"
@@ -82,16 +83,7 @@ std::vector<std::string> terminal_rows(const View& view) {
 //   shown         answer, on the other pipe, the 25 rows on view
 //   result TEXT   the case's summary (Checks::summary)
 
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+using posix::write_all;
 
 class PtyChildOutside final : public Outside {
  public:
