@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -238,6 +239,9 @@ std::string shell_line(const std::string& command) {
   return out;
 }
 
+// Runs `command` through the shell, quietly: whether it succeeded.
+bool run_quietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
 // Xvfb on a free display, for as long as it lives; DISPLAY points at it.
 class PrivateDisplay {
  public:
@@ -281,12 +285,19 @@ class WindowOutside final : public Outside {
  public:
   WindowOutside(Machine& machine, std::string folder) : machine_(machine), folder_(std::move(folder)) {
     window_ = shell_line("xdotool search --name '^VIRXANEL$' 2>/dev/null | head -1");
-    if (!window_.empty()) std::system(("xdotool windowfocus --sync " + window_ + " 2>/dev/null").c_str());
+    focused_ = !window_.empty() && run_quietly("xdotool windowfocus --sync " + window_);
   }
   ~WindowOutside() override {
     for (std::thread& t : later_) t.join();
   }
-  bool ready() const { return !window_.empty() && pixels_.connected(); }
+  bool ready() const { return focused_ && pixels_.connected(); }
+  // How many commands of type_later and lose_picture_later failed, once
+  // all of them have run.
+  int failed_commands() {
+    for (std::thread& t : later_) t.join();
+    later_.clear();
+    return failed_;
+  }
 
   Machine& machine() override { return machine_; }
   void type_later(char key, int after_ms) override {
@@ -312,9 +323,9 @@ class WindowOutside final : public Outside {
 
  private:
   void later(int after_ms, std::string command) {
-    later_.emplace_back([after_ms, command = std::move(command)] {
+    later_.emplace_back([this, after_ms, command = std::move(command)] {
       std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
-      std::system((command + " 2>/dev/null").c_str());
+      if (!run_quietly(command)) ++failed_;
     });
   }
 
@@ -333,8 +344,10 @@ class WindowOutside final : public Outside {
   Machine& machine_;
   std::string folder_;
   std::string window_;
+  bool focused_ = false;
   XPixels pixels_;
   std::vector<std::thread> later_;
+  std::atomic<int> failed_{0};
 };
 
 class WindowSeam : public ::testing::TestWithParam<std::string> {};
@@ -353,8 +366,9 @@ TEST_P(WindowSeam, KeepsTheContract) {
   ASSERT_NE(machine, nullptr) << error;
   {
     WindowOutside outside(*machine, folder.path().string());
-    ASSERT_TRUE(outside.ready()) << "no window titled VIRXANEL on " << display.name();
+    ASSERT_TRUE(outside.ready()) << "no window titled VIRXANEL to focus on " << display.name();
     expect_contract(*find_case(GetParam()), outside);
+    EXPECT_EQ(outside.failed_commands(), 0) << "xdotool could not type or resize";
   }
   machine->close();
 }
