@@ -136,7 +136,8 @@ def test_only_what_is_missing_is_named(machine):
         "with everything installed, deps.sh build ended with %d, said %r or ran apt-get" % (status, said)
 
 
-@pytest.mark.parametrize("uid,args", [(1000, "test"), (0, "--check test")])
+@pytest.mark.parametrize("uid,args", [(1000, "test"), (0, "--check test")],
+                         ids=["uid 1000: test", "uid 0: --check test"])
 def test_a_missing_locale_is_named(machine, uid, args):
     machine.installed(*BUILD_SET.split(), *TEST_SET.split())
     machine.locales("C", "C.utf8", "POSIX", "fr_FR.utf8")
