@@ -43,6 +43,9 @@ int export_picture(const vx::CommandLine& command, vx::Recording recording, cons
   vx::exporter::ExportRequest request;
   vx::exporter::format_of(command.export_path, request.format);
   request.scale = command.scale;
+  request.from_play = command.from_play;
+  request.from_ns = command.from_ns;
+  request.to_ns = command.to_ns;
   vx::posix::RecordingFile out;
   std::string why;
   if (!out.open(command.export_path, scores, why)) {
