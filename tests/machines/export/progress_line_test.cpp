@@ -40,9 +40,18 @@ std::string shown_for(bool terminal, const std::vector<Update>& updates, std::in
   return out;
 }
 
-std::string at(std::int64_t done_s, std::int64_t total_s) { return "\r" + ProgressLine::text(done_s * kSecond, total_s * kSecond); }
+// The line at `done_s` of `total_s`, written over the one before it; and
+// that line blanked out, the cursor back at its start.
+std::string at(std::int64_t done_s, std::int64_t total_s) {
+  std::string out(1, '\r');
+  out += ProgressLine::text(done_s * kSecond, total_s * kSecond);
+  return out;
+}
 std::string cleared(std::int64_t done_s, std::int64_t total_s) {
-  return "\r" + std::string(ProgressLine::text(done_s * kSecond, total_s * kSecond).size(), ' ') + "\r";
+  std::string out(ProgressLine::text(done_s * kSecond, total_s * kSecond).size() + 2, ' ');
+  out.front() = '\r';
+  out.back() = '\r';
+  return out;
 }
 
 TEST(ProgressLine, ShowsOnATerminalOnceTheWorkTakesASecondAndClearsItself) {
