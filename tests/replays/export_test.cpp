@@ -18,6 +18,7 @@
 #include "app/main_loop.h"
 #include "machines/export/export_machine.h"
 #include "machines/export/picture.h"
+#include "machines/export/png_encoder.h"
 #include "machines/export/timeline.h"
 #include "console/recording.h"
 #include "console/render/renderer.h"
@@ -470,7 +471,16 @@ TEST(ReplayExport, AGifOfAPartIsWhatTheWindowShowsMeanwhile) {
       EXPECT_NE(window.screens[i].find(top_of_the_well), std::string::npos) << window.screens[i];
       EXPECT_GT(e.result.start_ns, 10 * kSecond) << "past the title and the questions";
     }
-    expect_frames(gif::read(e.bytes), lasting_pictures(window, e.result.start_ns, c.to_ns.value_or(INT64_MAX)));
+    const gif::File file = gif::read(e.bytes);
+    expect_frames(file, lasting_pictures(window, e.result.start_ns, c.to_ns.value_or(INT64_MAX)));
+    // A PNG of the part is the screen it ends on.
+    ExportRequest png = request;
+    png.format = PictureFormat::kPng;
+    const Exported still = export_of(c.recording, c.play, png);
+    ASSERT_TRUE(still.ok) << still.error;
+    EXPECT_EQ(still.result.end_ns, e.result.end_ns);
+    EXPECT_TRUE(still.bytes == exporter::encode_png(canvas_of(file, file.frames.size() - 1)))
+        << "the PNG is not the last frame";
     const std::int64_t total = e.result.end_ns - e.result.start_ns;
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.back(), std::make_pair(total, total));
