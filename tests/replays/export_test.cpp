@@ -432,20 +432,28 @@ TEST(ReplayExport, AGifOfAPartIsWhatTheWindowShowsMeanwhile) {
   const Recording made_up = recording_of(steps);
   const exporter::Play stepped = [&](Console& con) { play_steps(con, steps); };
   const Recording game = recorded("level_advance");
+  // What the window shows of each, watched once.
+  const Shown made_up_shown = shown_by_a_window(made_up, stepped);
+  const Shown game_shown = shown_by_a_window(game);
   const struct Case {
     const char* name;
     const Recording& recording;
+    const Shown& window;
     exporter::Play play;
     bool from_play;
     std::optional<std::int64_t> from_ns, to_ns;
     std::int64_t start_ns, end_ns;  // where it starts and ends in the replay (-1: where play begins)
   } cases[] = {
-      {"a blinking stretch in the middle", made_up, stepped, false, 1500 * ms, 2200 * ms, 1500 * ms, 2200 * ms},
-      {"from a moment to the end", made_up, stepped, false, 2100 * ms, {}, 2100 * ms, 2500 * ms},
-      {"from the start to a moment", made_up, stepped, false, {}, 1250 * ms, 0, 1250 * ms},
-      {"to a moment past the end", made_up, stepped, false, 1 * kSecond, 60 * kSecond, 1 * kSecond, 2500 * ms},
-      {"a game from where play begins", game, play_game, true, {}, {}, -1, exporter::recording_length_ns(game)},
-      {"a game from where play begins to a moment", game, play_game, true, {}, 30 * kSecond, -1, 30 * kSecond},
+      {"a blinking stretch in the middle", made_up, made_up_shown, stepped, false, 1500 * ms, 2200 * ms, 1500 * ms,
+       2200 * ms},
+      {"from a moment to the end", made_up, made_up_shown, stepped, false, 2100 * ms, {}, 2100 * ms, 2500 * ms},
+      {"from the start to a moment", made_up, made_up_shown, stepped, false, {}, 1250 * ms, 0, 1250 * ms},
+      {"to a moment past the end", made_up, made_up_shown, stepped, false, 1 * kSecond, 60 * kSecond, 1 * kSecond,
+       2500 * ms},
+      {"a game from where play begins", game, game_shown, play_game, true, {}, {}, -1,
+       exporter::recording_length_ns(game)},
+      {"a game from where play begins to a moment", game, game_shown, play_game, true, {}, 30 * kSecond, -1,
+       30 * kSecond},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -457,7 +465,7 @@ TEST(ReplayExport, AGifOfAPartIsWhatTheWindowShowsMeanwhile) {
     request.progress = [&](std::int64_t done, std::int64_t total) { told.emplace_back(done, total); };
     const Exported e = export_of(c.recording, c.play, request);
     ASSERT_TRUE(e.ok) << e.error;
-    const Shown window = shown_by_a_window(c.recording, c.play);
+    const Shown& window = c.window;
     EXPECT_EQ(e.result.end_ns, c.end_ns);
     if (c.start_ns >= 0) {
       EXPECT_EQ(e.result.start_ns, c.start_ns);
