@@ -66,12 +66,14 @@ grep -qx 'Exec=virxanel --window --data-home' "$entry" ||
 grep -qx 'Terminal=false' "$entry" || fail "the desktop entry asks for a terminal"
 grep -qx 'Icon=virxanel' "$entry" || fail "the desktop entry names another icon"
 grep -q '<svg ' "$icon" || fail "no SVG icon at $icon"
+# What software centres read (tests/e2e/test_appstream.py checks it).
+metainfo="$root/usr/share/metainfo/org.example.virxanel.metainfo.xml"
 
 # Exactly these files, nothing else (no tests, no libraries, no headers).
 expected="$(printf '%s\n' "$root/usr/games/virxanel" "$docs/changelog.Debian.gz" "$docs/copyright" \
-  "$root/usr/share/man/man6/virxanel.6.gz" "$entry" "$icon" | sort)"
+  "$root/usr/share/man/man6/virxanel.6.gz" "$entry" "$icon" "$metainfo" | sort)"
 actual="$(find "$root" -type f | sort)"
-[ "$actual" = "$expected" ] || fail "installed files differ from the six expected:
+[ "$actual" = "$expected" ] || fail "installed files differ from the seven expected:
 $actual"
 
 # --- The manual page: found by man in section 6, rendered without warnings.
@@ -142,13 +144,14 @@ done <"$record"
 # The folders it made: all those above its files but usr/games, which stood there.
 made="$(printf '%s/\n' "$root/usr/share" "$root/usr/share/man" "$root/usr/share/man/man6" "$root/usr/share/doc" \
   "$docs" "$root/usr/share/applications" "$root/usr/share/icons" "$root/usr/share/icons/hicolor" \
-  "$root/usr/share/icons/hicolor/scalable" "$root/usr/share/icons/hicolor/scalable/apps" | sort)"
+  "$root/usr/share/icons/hicolor/scalable" "$root/usr/share/icons/hicolor/scalable/apps" "$root/usr/share/metainfo" |
+  sort)"
 [ "$(grep '/$' "$record" | sort)" = "$made" ] || fail "the record lists other folders: $(grep '/$' "$record")"
 
 # A second install into the same place must not duplicate the record.
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 bash "$src/scripts/install_record.sh" add "$build/install_manifest.txt" "$root" "$record"
-[ "$(wc -l <"$record")" -eq 16 ] || fail "reinstalling duplicated the record: $(cat "$record")"
+[ "$(wc -l <"$record")" -eq 18 ] || fail "reinstalling duplicated the record: $(cat "$record")"
 
 # Neighbours that the install did not write stay where they are.
 echo other >"$root/usr/games/othergame"
@@ -168,6 +171,7 @@ echo other >"$root/usr/share/doc/othergame/copyright"
 [ ! -e "$docs" ] || fail "uninstall left the empty folder $docs"
 [ ! -e "$root/usr/share/applications" ] || fail "uninstall left the empty folder usr/share/applications"
 [ ! -e "$root/usr/share/icons" ] || fail "uninstall left the empty folders of the icon"
+[ ! -e "$root/usr/share/metainfo" ] || fail "uninstall left the empty folder usr/share/metainfo"
 { [ -d "$root/usr/share/man/man6" ] && [ -d "$root/usr/share/doc/othergame" ]; } ||
   fail "uninstall removed a folder that holds another's files"
 [ ! -e "$record" ] || fail "the record outlived the uninstall"
@@ -188,7 +192,8 @@ deb="${debs[0]}"
 files="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)"
 [ "$files" = "$(printf '%s\n' ./usr/games/virxanel ./usr/share/applications/virxanel.desktop \
   ./usr/share/doc/virxanel/changelog.Debian.gz ./usr/share/doc/virxanel/copyright \
-  ./usr/share/icons/hicolor/scalable/apps/virxanel.svg ./usr/share/man/man6/virxanel.6.gz)" ] ||
+  ./usr/share/icons/hicolor/scalable/apps/virxanel.svg ./usr/share/man/man6/virxanel.6.gz \
+  ./usr/share/metainfo/org.example.virxanel.metainfo.xml)" ] ||
   fail "the package holds other files:
 $files"
 [ "$(dpkg-deb -f "$deb" Package)" = virxanel ] || fail "package name"
