@@ -16,6 +16,8 @@ VX_SOAK_GAMES ?= 10000
 FUZZ_SECONDS ?= 60
 SAVE_KILLS ?= 1000
 FUZZ_TARGETS := fuzz_high_scores fuzz_line_input fuzz_save_journal fuzz_recording
+# The end-to-end tests in pytest, as the build runs them (tests/CMakeLists.txt).
+E2E_PYTEST := /usr/bin/python3 -m pytest -q -p no:cacheprovider --timeout=120 -rfE
 
 .PHONY: bench soak fuzz killtest
 
@@ -57,6 +59,6 @@ killtest: deps
 	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=ON -DVX_WERROR=ON >/dev/null
 	@cmake --build $(BUILD)/release -j $(JOBS) --target save_kill_tool virxanel
 	@bash tests/e2e/kill_test.sh $(BUILD)/test
-	@bash tests/e2e/save_kill_test.sh $(BUILD)/release $(SAVE_KILLS)
+	@VX_SAVE_KILLS=$(SAVE_KILLS) $(E2E_PYTEST) tests/e2e/test_save_kill.py --build $(BUILD)/release
 	@bash tests/e2e/bad_env_test.sh $(BUILD)/test
-	@bash tests/e2e/memory_peaks.sh $(BUILD)/release
+	@$(E2E_PYTEST) tests/e2e/memory_peaks.py --build $(BUILD)/release

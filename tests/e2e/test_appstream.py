@@ -5,14 +5,14 @@ metainfo installed beside the desktop entry it describes, recorded and
 uninstalled with the rest; and the making itself, which refuses a changelog
 or a metainfo at fault without leaving a file behind."""
 
-import pathlib
 import re
 import subprocess
 import xml.etree.ElementTree as ET
 
 import pytest
 
-REPO = pathlib.Path(__file__).resolve().parents[2]
+from conftest import REPO
+
 APP_ID = "org.example.virxanel"
 METAINFO = APP_ID + ".metainfo.xml"
 ISSUE = re.compile(r"^[EWIP]: ", re.M)
