@@ -8,12 +8,15 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,9 +32,14 @@ class DeviceWatchTest : public ::testing::Test {
     char dir[] = "/tmp/vx_device_watch_XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     dir_ = dir;
+    // A write to a file the watch has closed fails rather than ending the test.
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &pipe_action_);
   }
   void TearDown() override {
     watch_.stop();
+    sigaction(SIGPIPE, &pipe_action_, nullptr);
     for (int fd : writers_) ::close(fd);
     for (const std::string& path : pipes_) ::unlink(path.c_str());
     ::rmdir(dir_.c_str());
@@ -61,6 +69,11 @@ class DeviceWatchTest : public ::testing::Test {
   void send(int fd, const std::string& bytes) {
     ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
+  // To a file the watch may have closed already, no longer reading it.
+  void send_unread(int fd) {
+    const ssize_t sent = ::write(fd, "x", 1);
+    EXPECT_TRUE(sent == 1 || (sent < 0 && errno == EPIPE)) << std::strerror(errno);
+  }
   void unplug(int fd) {
     ::close(fd);
     std::erase(writers_, fd);
@@ -85,6 +98,7 @@ class DeviceWatchTest : public ::testing::Test {
   std::mutex mutex_;
   std::condition_variable woken_;
   int wakes_ = 0;
+  struct sigaction pipe_action_ {};
 };
 
 TEST_F(DeviceWatchTest, WhatADeviceSendsWakesItsOwnerAndNothingElseDoes) {
@@ -137,13 +151,13 @@ TEST_F(DeviceWatchTest, AForgottenOrReplacedFileNoLongerWakesIt) {
   // The same controller again, at another file: only the new one counts.
   ASSERT_TRUE(watch_.watch(3, new_file.c_str()));
   const int new_fd = plug(new_file);
-  send(old_fd, "x");
+  send_unread(old_fd);
   EXPECT_EQ(wakes_after(0, 200ms), 0) << "the file replaced still wakes it";
   send(new_fd, "x");
   ASSERT_EQ(wakes_after(0), 1);
 
   watch_.forget(3);
-  send(new_fd, "x");
+  send_unread(new_fd);
   unplug(new_fd);
   EXPECT_EQ(wakes_after(1, 200ms), 1) << "the file forgotten still wakes it";
   EXPECT_EQ(watch_.take_hung_up(), Ids{}) << "a file forgotten told as hung up";
