@@ -26,7 +26,7 @@ E2E_PYTEST := /usr/bin/python3 -m pytest -q -p no:cacheprovider --timeout=120 -r
 
 bench: deps
 	@cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD)/bench -j $(JOBS) --target virxanel terminal_bench engine_bench window_pad_player >/dev/null
+	@cmake --build $(BUILD)/bench -j $(JOBS) --target virxanel terminal_bench engine_bench window_pad_player pad_wake_bench >/dev/null
 	@$(BUILD)/bench/bench/engine_bench $(BENCH_ENGINE_SECONDS)
 	@$(BUILD)/bench/bench/terminal_bench $(BUILD)/bench/virxanel $(BENCH_PLAY_SECONDS) --no-header
 	@bash bench/export_bench.sh $(BUILD)/bench/virxanel

@@ -16,7 +16,7 @@ DEPS = REPO / "scripts" / "deps.sh"
 BASH = shutil.which("bash")
 BUILD_SET = "cmake make g++ pkg-config libncurses-dev libsdl2-dev libx11-dev libgif-dev libpng-dev"
 TEST_SET = ("libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian desktop-file-utils locales "
-            "python3 python3-pytest python3-pytest-xdist python3-pytest-timeout")
+            "python3 python3-pytest python3-pytest-xdist python3-pytest-timeout appstream")
 MAKE_DE = "localedef -i de_DE -c -f UTF-8 de_DE.UTF-8"
 
 STUBS = {
@@ -96,7 +96,7 @@ NOTHING_INSTALLED = [
     (1000, "", 1, "  sudo apt-get install " + BUILD_SET, False),
     (1000, "build", 1, "  sudo apt-get install " + BUILD_SET, False),
     (0, "--check build", 1, "  sudo apt-get install " + BUILD_SET, False),
-    (0, "--check build package", 1, "  sudo apt-get install %s dpkg-dev file" % BUILD_SET, False),
+    (0, "--check build package", 1, "  sudo apt-get install %s dpkg-dev file appstream" % BUILD_SET, False),
     (0, "--check window-test", 1, "  sudo apt-get install xvfb xdotool x11-apps imagemagick python3", False),
     (0, "--check font", 1, "  sudo apt-get install console-setup-linux psf-unifont", False),
     (0, "--check web", 1, "  sudo apt-get install emscripten node-acorn librsvg2-bin chromium chromium-driver "
@@ -126,8 +126,8 @@ def test_only_what_is_missing_is_named(machine):
     machine.installed(*BUILD_SET.split(), "dpkg-dev")
     status, said = machine.deps(1000, "build package test")
     assert status == 1, "with the test tools missing, deps.sh ended with %d" % status
-    want = ("  sudo apt-get install file libgtest-dev tmux groff-base man-db bsdextrautils lintian desktop-file-utils "
-            "locales python3 python3-pytest python3-pytest-xdist python3-pytest-timeout")
+    want = ("  sudo apt-get install file appstream libgtest-dev tmux groff-base man-db bsdextrautils lintian "
+            "desktop-file-utils locales python3 python3-pytest python3-pytest-xdist python3-pytest-timeout")
     assert want in said.split("\n"), "deps.sh did not name exactly the missing packages once each: %s" % said
     # All present, it says nothing and succeeds.
     machine.installed(*BUILD_SET.split())

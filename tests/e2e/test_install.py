@@ -51,13 +51,14 @@ def install(built, root):
     assert done.returncode == 0, "cmake --install failed: %s%s" % (done.stdout, done.stderr)
 
 
-def six_files(root):
+def seven_files(root):
     """The files an install lays out under `root`, and nothing else: no
-    tests, no libraries, no headers."""
+    tests, no libraries, no headers. (test_appstream.py checks the
+    metainfo.)"""
     return sorted(str(root / path) for path in (
         "usr/games/virxanel", "usr/share/doc/virxanel/changelog.Debian.gz", "usr/share/doc/virxanel/copyright",
         "usr/share/man/man6/virxanel.6.gz", "usr/share/applications/virxanel.desktop",
-        "usr/share/icons/hicolor/scalable/apps/virxanel.svg"))
+        "usr/share/icons/hicolor/scalable/apps/virxanel.svg", "usr/share/metainfo/org.example.virxanel.metainfo.xml"))
 
 
 def files_under(root):
@@ -122,7 +123,7 @@ def test_the_installed_files(built, root):
         "the installed copyright is not packaging/copyright"
     assert gzip.decompress((docs / "changelog.Debian.gz").read_bytes()) == \
         (REPO / "packaging" / "changelog").read_bytes(), "the installed changelog is not packaging/changelog"
-    assert files_under(root) == six_files(root), "installed files differ from the six expected:\n%s" % "\n".join(
+    assert files_under(root) == seven_files(root), "installed files differ from the seven expected:\n%s" % "\n".join(
         files_under(root))
 
 
@@ -215,14 +216,14 @@ def test_uninstall_from_the_record(built, tmp_path):
     lines = installed.read_text().splitlines()
     outside = [line for line in lines if not line.startswith(str(tree) + "/")]
     assert not outside, "record lines outside the DESTDIR: %s" % outside
-    assert sorted(line for line in lines if not line.endswith("/")) == six_files(tree), \
+    assert sorted(line for line in lines if not line.endswith("/")) == seven_files(tree), \
         "the record lists other files: %s" % lines
     # The folders it made: all those above its files but usr/games, which stood there.
     docs = tree / "usr/share/doc/virxanel"
     made = sorted("%s/" % (tree / folder) for folder in (
         "usr/share", "usr/share/man", "usr/share/man/man6", "usr/share/doc", "usr/share/doc/virxanel",
         "usr/share/applications", "usr/share/icons", "usr/share/icons/hicolor", "usr/share/icons/hicolor/scalable",
-        "usr/share/icons/hicolor/scalable/apps"))
+        "usr/share/icons/hicolor/scalable/apps", "usr/share/metainfo"))
     assert sorted(line for line in lines if line.endswith("/")) == made, "the record lists other folders: %s" % [
         line for line in lines if line.endswith("/")]
 
@@ -230,7 +231,7 @@ def test_uninstall_from_the_record(built, tmp_path):
     install(built, tree)
     record("add", built / "install_manifest.txt", tree, installed)
     lines = installed.read_text().splitlines()
-    assert len(lines) == 16, "reinstalling duplicated the record: %s" % lines
+    assert len(lines) == 18, "reinstalling duplicated the record: %s" % lines
 
     # Neighbours that the install did not write stay where they are.
     neighbours = [tree / "usr/games/othergame", tree / "usr/share/man/man6/othergame.6",
@@ -250,6 +251,7 @@ def test_uninstall_from_the_record(built, tmp_path):
     assert not docs.exists(), "uninstall left the empty folder %s" % docs
     assert not (tree / "usr/share/applications").exists(), "uninstall left the empty folder usr/share/applications"
     assert not (tree / "usr/share/icons").exists(), "uninstall left the empty folders of the icon"
+    assert not (tree / "usr/share/metainfo").exists(), "uninstall left the empty folder usr/share/metainfo"
     assert (tree / "usr/share/man/man6").is_dir() and (tree / "usr/share/doc/othergame").is_dir(), \
         "uninstall removed a folder that holds another's files"
     assert not installed.exists(), "the record outlived the uninstall"
@@ -261,7 +263,8 @@ def test_uninstall_from_the_record(built, tmp_path):
 
 PACKAGED = ["./usr/games/virxanel", "./usr/share/applications/virxanel.desktop",
             "./usr/share/doc/virxanel/changelog.Debian.gz", "./usr/share/doc/virxanel/copyright",
-            "./usr/share/icons/hicolor/scalable/apps/virxanel.svg", "./usr/share/man/man6/virxanel.6.gz"]
+            "./usr/share/icons/hicolor/scalable/apps/virxanel.svg", "./usr/share/man/man6/virxanel.6.gz",
+            "./usr/share/metainfo/org.example.virxanel.metainfo.xml"]
 
 
 def test_the_debian_package(built, version, tmp_path):
