@@ -17,6 +17,7 @@
 #include "console/console.h"
 #include "console/recording.h"
 #include "game/game.h"
+#include "machines/export/progress_line.h"
 #include "machines/export/replay_export.h"
 #include "machines/posix/data_home.h"
 #include "machines/posix/recording_file.h"
@@ -40,26 +41,34 @@ int export_picture(const vx::CommandLine& command, const vx::Recording& recordin
   vx::exporter::ExportRequest request;
   vx::exporter::format_of(command.export_path, request.format);
   request.scale = command.scale;
+  request.from_play = command.from_play;
+  request.from_ns = command.from_ns;
+  request.to_ns = command.to_ns;
   vx::posix::RecordingFile out;
   std::string why;
   if (!out.open(command.export_path, plan.high_score_place, why)) {
     print_line("virxanel: " + why);
     return 1;
   }
-  // The run on the export's machine: the replay, which no one watches.
+  // Each run on the export's machine: the replay, which no one watches.
   std::optional<vx::Session> session;
-  const auto open = [&](vx::Machine& machine) -> vx::Console& {
+  const auto open = [&](vx::Machine& machine) -> vx::exporter::Replaying {
     vx::SessionPlan replayed = plan;
     replayed.replay = recording;
     replayed.replay_watched = false;
-    return session.emplace(machine, std::move(replayed)).console();
+    session.emplace(machine, std::move(replayed));
+    return {session->console(), *session->replay()};
   };
   const auto play = [&](vx::Console&) { session->run(); };
   const auto sink = [&out](std::string_view bytes) {
     out.write(bytes);
     return out.failure().empty();
   };
-  if (!vx::exporter::export_replay(recording, request, open, play, sink, why)) {
+  auto progress = vx::exporter::ProgressLine::on_standard_error();
+  request.progress = [&progress](std::int64_t done, std::int64_t total) { progress.update(done, total); };
+  const bool made = vx::exporter::export_replay(recording, request, open, play, sink, why);
+  progress.clear();
+  if (!made) {
     print_line("virxanel: " + (out.failure().empty() ? command.replay_path + ": " + why : out.failure()));
     return 1;
   }

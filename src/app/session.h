@@ -76,6 +76,8 @@ class Session {
   void run();
 
   bool replays() const { return replay_.has_value(); }
+  // The machine that replays the recording, while one is replayed.
+  const ReplayMachine* replay() const { return replay_ ? &*replay_ : nullptr; }
   // Every recorded key has been handed to the door.
   bool replay_spent() const { return replay_ && replay_->spent(); }
   // Watches the rest of the replay at `speed`; false when nothing is

@@ -59,6 +59,7 @@ void ReplayMachine::sleep_watching(std::int64_t deadline, Sleeper& sleeper, bool
 }
 
 void ReplayMachine::take(const DoorWait& wait, int pass, Sleeper& sleeper, KeyQueue& keys) {
+  if (wait.has_passes() && !first_passes_ns_) first_passes_ns_ = sleeper.now();
   real_.clear();
   sleeper.look(real_);
   stop_on_real_keys();
@@ -73,10 +74,11 @@ void ReplayMachine::take(const DoorWait& wait, int pass, Sleeper& sleeper, KeyQu
 
 int ReplayMachine::sleep(const DoorWait& wait, std::int64_t deadline, bool wake_on_key, Sleeper& sleeper,
                          KeyQueue& keys) {
-  // Past the last recorded key the session was cut short: it stays on its
-  // last screen until a real key stops the replay, or, with no one to
-  // watch it, it is over.
-  if (wake_on_key && spent()) {
+  // Past the last recorded key the session was cut short, and a wait for a
+  // key that only a later wait was recorded to take never ends: either way
+  // it stays on its last screen until a real key stops the replay, or, with
+  // no one to watch it, it is over.
+  if (rests(wait, deadline, wake_on_key)) {
     if (watched_ == Watched::kByNoOne) throw ReplayRests{};
     sleep_watching(kNoDeadline, sleeper);
   }

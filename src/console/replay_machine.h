@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +22,9 @@ namespace vx {
 // recorded keys, as the Console's key source. Each key comes at the first
 // wait at or after its own, within that wait's passes, and no sooner than
 // the time it first came; a real key stops the replay (ReplayStopped).
-// Once every recorded key has been taken and the program waits for a key,
-// the replay rests on its last screen until a real key comes, as a viewer
-// watches it; watched by no one (an export), it is over there (ReplayRests).
+// Where no recorded key can end a wait for a key (rests()), the replay
+// rests on its last screen until a real key comes, as a viewer watches it;
+// watched by no one (an export), it is over there (ReplayRests).
 class ReplayMachine : public ForwardingMachine, public KeySource {
  public:
   enum class Watched { kByAViewer, kByNoOne };
@@ -40,6 +41,19 @@ class ReplayMachine : public ForwardingMachine, public KeySource {
   // Every recorded key has been handed to the door.
   bool spent() const { return next_ == keys_.size(); }
 
+  // Whether a sleep of `wait` (until `deadline`, waking on a key or not)
+  // can be ended by no recorded key, only by the viewer's: it wakes on a key
+  // and every recorded key has been taken, or it has no deadline and the
+  // next recorded key belongs to a later wait, which this one never ends to
+  // reach. There the replay rests on its last screen.
+  bool rests(const DoorWait& wait, std::int64_t deadline, bool wake_on_key) const {
+    return wake_on_key && (spent() || (deadline == kNoDeadline && keys_[next_].wait > wait.number));
+  }
+
+  // When the first wait of control passes took its keys (when the first
+  // game's play began), if one has yet.
+  std::optional<std::int64_t> first_passes_ns() const { return first_passes_ns_; }
+
  private:
   // Whether the next recorded key has come by pass `pass` of `wait`, and the
   // pass of `wait` at which a recorded key comes.
@@ -55,6 +69,7 @@ class ReplayMachine : public ForwardingMachine, public KeySource {
   std::vector<TakenKey> keys_;
   Watched watched_;
   std::size_t next_ = 0;
+  std::optional<std::int64_t> first_passes_ns_;
   KeyQueue real_;  // keys the viewer typed
 };
 

@@ -142,8 +142,12 @@ class Pane:
 
     def modes_restored(self):
         """Whether the terminal's modes after the program are those before it."""
+        # The pane's shell writes the status first and the modes after it.
+        after_file = self.files / "stty.after"
+        if not wait_until(lambda: after_file.exists() and after_file.stat().st_size > 0, 5):
+            raise Timeout("%s: the terminal's modes after the program were never read" % self.name)
         before = (self.files / "stty.before").read_text()
-        after = (self.files / "stty.after").read_text()
+        after = after_file.read_text()
         return before == after
 
     def pid(self):
