@@ -26,8 +26,6 @@ namespace vx::term {
 class TerminalDisplay {
  public:
   TerminalDisplay() = default;
-  TerminalDisplay(const TerminalDisplay&) = delete;
-  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
   // Takes over the terminal on standard input and output. False with a
   // one-line reason when there is none or it cannot be used.
@@ -66,6 +64,10 @@ class TerminalDisplay {
   // One call reads a bounded number of them, so that a flood of input (a
   // long paste) cannot hold the game up: the rest wait for the next call.
   void read_keys(KeyQueue& keys, bool keep);
+
+  // It holds the terminal: never copied.
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
  private:
   // The steps of open(): that standard input and output are a terminal of
