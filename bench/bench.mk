@@ -56,7 +56,7 @@ killtest: deps
 	@cmake --build $(BUILD)/test -j $(JOBS) --target virxanel
 	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=ON -DVX_WERROR=ON >/dev/null
 	@cmake --build $(BUILD)/release -j $(JOBS) --target save_kill_tool virxanel
-	@bash tests/e2e/kill_test.sh $(BUILD)/test
+	@cd tests/e2e && /usr/bin/python3 -m pytest -q -p no:cacheprovider test_kill.py --build $(abspath $(BUILD))/test
 	@bash tests/e2e/save_kill_test.sh $(BUILD)/release $(SAVE_KILLS)
-	@bash tests/e2e/bad_env_test.sh $(BUILD)/test
+	@cd tests/e2e && /usr/bin/python3 -m pytest -q -p no:cacheprovider -n 4 --dist loadgroup test_bad_env.py --build $(abspath $(BUILD))/test
 	@bash tests/e2e/memory_peaks.sh $(BUILD)/release
