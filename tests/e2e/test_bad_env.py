@@ -146,8 +146,6 @@ def test_a_small_terminal_shows_the_size_needed_and_waits(start, run_dir):
     assert pane.exit_status() is None, "60x20: the program ended:\n" + pane.screen()
     # Grown to 80x25, it plays on.
     pane.resize(80, 25)
-    time.sleep(0.5)
-    assert "needs a terminal" not in pane.screen().lower(), \
-        "60x20: the message stays after growing to 80x25:\n" + pane.screen()
+    pane.wait_until(lambda s: "needs a terminal" not in s.lower(), "the message gone after growing to 80x25", 5)
     pane.signal(signal.SIGTERM)
     ended_cleanly(pane, run_dir, "60x20", sent=signal.SIGTERM)

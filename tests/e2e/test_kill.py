@@ -163,7 +163,6 @@ def test_a_signal_ends_it_with_the_terminal_given_back(runs, number):
     assert outcomes[pane.name] is None, "%s: %s" % (plan, outcomes[pane.name])
     try:
         pane.wait_exit()
-        steps.wait_file(pane.files / "stty.after", 5)
     except Timeout:
         raise AssertionError("%s: the program did not exit after the signal:\n%s" % (plan, pane.screen()))
     before, after = pane.modes()

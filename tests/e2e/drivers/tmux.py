@@ -69,9 +69,11 @@ class Terminal:
         settings = dict(PLAYER_ENV, **(env or {}))
         exports = " ".join("export %s=%s;" % (key, shlex.quote(value)) if value is not None else "unset %s;" % key
                            for key, value in settings.items())
-        script = ("%s cd %s; stty -g > %s; %s; echo $? > %s; stty -g > %s; sleep 600" % (
+        # The modes after the program are written down before its status, so
+        # that they are there as soon as the status is.
+        script = ("%s cd %s; stty -g > %s; %s; vx_status=$?; stty -g > %s; echo $vx_status > %s; sleep 600" % (
             exports, shlex.quote(str(cwd)), shlex.quote(str(files / "stty.before")), line,
-            shlex.quote(str(files / "status")), shlex.quote(str(files / "stty.after"))))
+            shlex.quote(str(files / "stty.after")), shlex.quote(str(files / "status"))))
         self.tmux("new-session", "-d", "-x", str(width), "-y", str(height), "-s", name, script)
         return Pane(self, name, files)
 
