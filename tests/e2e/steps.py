@@ -1,15 +1,10 @@
 """The steps of a game that many end-to-end tests take, as a player takes
 them, on any pane of drivers/tmux.py."""
 
-import re
 import subprocess
 import time
 
 from drivers.poll import Timeout, wait_until
-
-# The high-score file as the game first writes it: ten records of score 0
-# and seven underscores.
-DEFAULT_TABLE = b'0,"_______"\r\n' * 10
 
 # The last line that the glyphs tool (tests/e2e/glyphs_tool.cpp) draws.
 GLYPHS_DRAWN = "press q to quit"
@@ -76,20 +71,10 @@ def wait_file(path, limit=10.0):
     return path
 
 
-# What the sanitizers write when they find a fault.
-SANITIZER_REPORT = re.compile(r".*(Sanitizer|runtime error).*")
-
-
-def sanitizer_report(text):
-    """The first line of a sanitizer's report in `text` (what a program
-    wrote on its standard error), or None."""
-    found = SANITIZER_REPORT.search(text)
-    return found.group(0) if found else None
-
-
 def without_a_terminal(command, cwd, limit=20):
     """`command` run with standard input not a terminal (nothing on it):
-    its exit status, standard output and standard error as text."""
+    its exit status, and its standard output and standard error apart, as
+    text (runs.without_terminal gives them together)."""
     return subprocess.run([str(word) for word in command], cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True,
                           text=True, timeout=limit)
 

@@ -12,6 +12,7 @@ import time
 
 import pytest
 
+import runs
 import steps
 from drivers.poll import wait_until
 
@@ -40,7 +41,7 @@ def ended_cleanly(pane, run_dir, what, sent=None):
     said = (run_dir / "stderr").read_text(errors="replace")
     assert status < 128 or status == 128 + (sent or 0), "%s: exit status %d: %s" % (what, status, said)
     assert pane.modes_restored(), "%s: the terminal modes were not given back: %s" % (what, pane.modes())
-    report = steps.sanitizer_report(said)
+    report = runs.sanitizer_report(said)
     assert report is None, "%s: %s" % (what, report)
     return status, said
 

@@ -11,6 +11,7 @@ import time
 import pytest
 
 import steps
+from scores import DEFAULT_TABLE
 
 OLD_RECORDING = b"VIRXANEL recording 1\nseed 7\nend\n"
 
@@ -19,7 +20,7 @@ OLD_RECORDING = b"VIRXANEL recording 1\nseed 7\nend\n"
 def doors(run_dir):
     """A folder of what no recording is, beside a high-score file and an
     old recording that must stay as they are."""
-    (run_dir / "HIGHSCOR").write_bytes(steps.DEFAULT_TABLE)
+    (run_dir / "HIGHSCOR").write_bytes(DEFAULT_TABLE)
     (run_dir / "adir").mkdir()
     with open(run_dir / "huge.vxr", "wb") as huge:
         huge.truncate(200 * 1024 * 1024)
@@ -39,7 +40,7 @@ def run_without_a_terminal(program, folder, *args):
 def untouched(folder):
     """The high-score file and the old recording are as they were, and
     nothing else was left in the folder."""
-    assert (folder / "HIGHSCOR").read_bytes() == steps.DEFAULT_TABLE, "HIGHSCOR was touched"
+    assert (folder / "HIGHSCOR").read_bytes() == DEFAULT_TABLE, "HIGHSCOR was touched"
     assert (folder / "old.vxr").read_bytes() == OLD_RECORDING, "the old recording was touched"
     left = set(os.listdir(folder)) - {"HIGHSCOR", "adir", "huge.vxr", "damaged.vxr", "old.vxr"}
     assert not left, "files left behind: %s" % sorted(left)

@@ -8,6 +8,7 @@ import time
 import pytest
 
 import steps
+from scores import DEFAULT_TABLE
 from drivers.tmux import Terminal
 
 
@@ -63,7 +64,7 @@ def replays(recorded, program, tmp_path_factory):
     folder = recorded[0]
     other = folder / "other"
     other.mkdir()
-    (other / "HIGHSCOR").write_bytes(steps.DEFAULT_TABLE)
+    (other / "HIGHSCOR").write_bytes(DEFAULT_TABLE)
     term = Terminal(tmp_path_factory.mktemp("replays"))
     panes = {name: term.run([program, "--replay", folder / "game.vxr"], cwd=other, name=name,
                             stderr=folder / ("%s.err" % name))
@@ -95,7 +96,7 @@ def test_the_replay_ends_on_the_played_screen_and_leaves_the_high_scores(replays
     pane.keys("q")
     status = pane.wait_exit()
     assert status == 0, "replay exit status %d" % status
-    assert (folder / "other" / "HIGHSCOR").read_bytes() == steps.DEFAULT_TABLE, "the replay wrote HIGHSCOR"
+    assert (folder / "other" / "HIGHSCOR").read_bytes() == DEFAULT_TABLE, "the replay wrote HIGHSCOR"
     said = (folder / "whole.err").read_text()
     assert said == "", "unexpected message: %s" % said
 

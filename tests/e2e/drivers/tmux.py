@@ -169,13 +169,17 @@ class Pane:
         return self.exit_status()
 
     def modes(self):
-        """The terminal's modes (stty -g) before and after the program."""
-        return ((self.files / "stty.before").read_text().strip(), (self.files / "stty.after").read_text().strip())
+        """The terminal's modes (stty -g) before and after the program, once
+        it has ended (the pane's shell writes them down as it ends, before
+        its status)."""
+        after_file = self.files / "stty.after"
+        if not wait_until(lambda: after_file.exists() and after_file.stat().st_size > 0, 5):
+            raise Timeout("%s: the terminal's modes after the program were never read" % self.name)
+        return ((self.files / "stty.before").read_text().strip(), after_file.read_text().strip())
 
     def modes_restored(self):
         """Whether the terminal's modes after the program are those before it."""
-        before = (self.files / "stty.before").read_text()
-        after = (self.files / "stty.after").read_text()
+        before, after = self.modes()
         return before == after
 
     def pid(self):
