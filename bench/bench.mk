@@ -62,7 +62,7 @@ killtest: deps
 	@cmake --build $(BUILD)/test -j $(JOBS) --target virxanel
 	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=ON -DVX_WERROR=ON >/dev/null
 	@cmake --build $(BUILD)/release -j $(JOBS) --target save_kill_tool virxanel
-	@bash tests/e2e/kill_test.sh $(BUILD)/test
+	@$(E2E_PYTEST) tests/e2e/test_kill.py --build $(BUILD)/test
 	@VX_SAVE_KILLS=$(SAVE_KILLS) $(E2E_PYTEST) tests/e2e/test_save_kill.py --build $(BUILD)/release
-	@bash tests/e2e/bad_env_test.sh $(BUILD)/test
+	@$(E2E_PYTEST) -n 4 --dist loadgroup tests/e2e/test_bad_env.py --build $(BUILD)/test
 	@$(E2E_PYTEST) tests/e2e/memory_peaks.py --build $(BUILD)/release
