@@ -18,10 +18,12 @@
 
 #include "figures.h"
 #include "pty_session.h"
+#include "machines/posix/posix_clock.h"
 #include "tone_lengths.h"
 
 namespace fs = std::filesystem;
 using namespace vxbench;
+using namespace vx::testing;
 
 namespace {
 
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
       quick.directory = dir.string();
       PtySession q(quick);
       if (q.wait_until([&] { return screen_has(q.screen(), kShade); }, 5000)) {
-        first_cell.push_back(ms(now_ns() - q.spawn_ns()));
+        first_cell.push_back(ms(vx::posix::monotonic_ns() - q.spawn_ns()));
       }
     }
     if (!first_cell.empty()) {
@@ -200,20 +202,20 @@ int main(int argc, char** argv) {
       if (t.name.rfind("SDL", 0) == 0) return true;
     return false;
   };
-  const std::int64_t rest_wait = now_ns();
+  const std::int64_t rest_wait = vx::posix::monotonic_ns();
   if (!s.wait_until([&] { return !sdl_threads(); }, 5000))
     print_failure("Sound output at rest", "SDL's audio still runs 5 s into the game");
-  print_note("  the sound output rested, after the game began", fixed(ms(now_ns() - rest_wait) + 300, 0) + " ms");
+  print_note("  the sound output rested, after the game began", fixed(ms(vx::posix::monotonic_ns() - rest_wait) + 300, 0) + " ms");
   s.pump_for(200);
 
   // --- 1. CPU while a level-1 piece falls, 3. bytes per fall step, 4a. fall interval ---
   s.clear_bursts();
   const std::vector<PtySession::ThreadSwitches> switches0 = s.context_switches();
   const std::int64_t cpu0 = s.cpu_ns(), main0 = s.cpu_ns(true);
-  const std::int64_t t0 = now_ns();
+  const std::int64_t t0 = vx::posix::monotonic_ns();
   s.pump_for(10000);
   const std::int64_t cpu1 = s.cpu_ns(), main1 = s.cpu_ns(true);
-  const std::int64_t t1 = now_ns();
+  const std::int64_t t1 = vx::posix::monotonic_ns();
   const std::vector<PtySession::ThreadSwitches> switches1 = s.context_switches();
   const double share = static_cast<double>(cpu1 - cpu0) / static_cast<double>(t1 - t0) * 100;
   const double main_share = static_cast<double>(main1 - main0) / static_cast<double>(t1 - t0) * 100;
@@ -280,7 +282,7 @@ int main(int argc, char** argv) {
   std::vector<double> latency;
   for (int k = 0; k < 50; ++k) {
     const std::size_t before = s.bursts().size();
-    const std::int64_t written = now_ns();
+    const std::int64_t written = vx::posix::monotonic_ns();
     s.send(k % 2 == 0 ? kLeft : kRight);
     const bool seen = s.wait_until(
         [&] {
@@ -298,7 +300,7 @@ int main(int argc, char** argv) {
       }
     }
     const std::int64_t next = written + 100000000;
-    s.pump_for(static_cast<int>(std::max<std::int64_t>(0, (next - now_ns()) / 1000000)));
+    s.pump_for(static_cast<int>(std::max<std::int64_t>(0, (next - vx::posix::monotonic_ns()) / 1000000)));
   }
   if (!latency.empty()) {
     const double median = quantile(latency, 0.5);
@@ -367,10 +369,10 @@ int main(int argc, char** argv) {
   s.clear_bursts();
   const std::size_t bytes0 = s.total_bytes();
   std::mt19937 player(7);
-  const std::int64_t play_start = now_ns();
+  const std::int64_t play_start = vx::posix::monotonic_ns();
   const std::int64_t play_end = play_start + static_cast<std::int64_t>(play_seconds) * 1000000000LL;
   int keys = 0;
-  while (now_ns() < play_end && !s.screen().shows("GAME OVER") && !s.exited()) {
+  while (vx::posix::monotonic_ns() < play_end && !s.screen().shows("GAME OVER") && !s.exited()) {
     const auto roll = player() % 100;
     // Mostly moves and turns; a drop about every 2 s at 7 keys a second.
     s.send(roll < 35 ? kLeft : roll < 70 ? kRight : roll < 93 ? kUp : " ");
@@ -378,7 +380,7 @@ int main(int argc, char** argv) {
     s.pump_for(140);
   }
   s.pump_for(50);
-  const double played_s = static_cast<double>(now_ns() - play_start) / 1e9;
+  const double played_s = static_cast<double>(vx::posix::monotonic_ns() - play_start) / 1e9;
   std::size_t ideal_total = 0;
   for (const auto& b : s.bursts()) ideal_total += b.changed_cell_bytes;
   const std::size_t sent = s.total_bytes() - bytes0;

@@ -26,11 +26,12 @@
 
 #include "game/game.h"
 #include "app/main_loop.h"
+#include "app/session.h"
 #include "console/cp437.h"
 #include "machines/posix/recording_file.h"
 #include "console/recording.h"
 #include "console/render/renderer.h"
-#include "machines/terminal/look.h"
+#include "machines/terminal/cell_style.h"
 #include "screens/options.h"
 #include "test_console.h"
 
@@ -72,7 +73,6 @@ void write_screen(const vx::Screen& screen, const std::string& path) {
 // script never sends.
 template <typename Steps>
 void run_until_stalled(vx::TestConsole& con, Steps steps) {
-  con.real_files = false;
   vx::Game game(con);
   bool stalled = false;
   try {
@@ -106,15 +106,14 @@ vx::Screen replayed(const std::string& path) {
   if (!vx::posix::read_recording(path, text, error) || !vx::parse_recording(text, recording, error))
     throw std::runtime_error(path + ": " + error);
   vx::TestMachine shown(1);
-  shown.real_files = false;
-  vx::ReplayMachine machine(shown, std::move(recording));
-  vx::Console con(machine, &machine);
-  vx::Game game(con);
+  vx::SessionPlan plan;
+  plan.replay = std::move(recording);
+  vx::Session session(shown, std::move(plan));
   try {
-    vx::run_program(game);
+    session.run();
   } catch (const vx::TestMachine::Stalled&) {
   }
-  return con.screen();
+  return session.console().screen();
 }
 
 int usage() {

@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 #include "console/pending_tones.h"
+#include "machines/posix/posix_clock.h"
 #include "machines/sdl/disk_capture.h"
 #include "console/square_synth.h"
 
@@ -58,12 +59,6 @@ constexpr std::chrono::milliseconds kOpenWait{300};
 // How often an output whose tones should be over, but whose synthesiser
 // still sounds (its device running behind the clock), is looked at again.
 constexpr std::chrono::milliseconds kLookAgain{100};
-
-std::int64_t steady_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 constexpr int kSampleRate = 48000;
 
@@ -116,7 +111,7 @@ struct SdlAudio::Output {
   // holds the device's own lock.
   std::uint32_t device = 0;
 
-  std::int64_t schedule_ns() const { return (paused ? paused_at_ns : steady_ns()) - paused_total_ns; }
+  std::int64_t schedule_ns() const { return (paused ? paused_at_ns : posix::monotonic_ns()) - paused_total_ns; }
 
   void run();
   void open_device();
@@ -381,7 +376,7 @@ void SdlAudio::pause(bool paused) {
   Output& out = *out_;
   std::lock_guard<std::mutex> lock(out.mutex);
   if (paused == out.paused) return;
-  const std::int64_t now = steady_ns();
+  const std::int64_t now = posix::monotonic_ns();
   if (paused) {
     out.paused_at_ns = now;
   } else {
