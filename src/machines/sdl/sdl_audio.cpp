@@ -92,13 +92,13 @@ struct SdlAudio::Output {
   std::int64_t paused_at_ns = 0;
   std::int64_t paused_total_ns = 0;
 
-  // Tones queued while the output is not ready, on the schedule's clock,
-  // until the first callback of an opening takes them.
+  // Every tone queued and not yet started by the synthesiser, on the
+  // schedule's clock: SDL's callback starts them as they come due, the
+  // first of an opening at once, however late it is. Nothing clears them
+  // but a failure to open.
   PendingTones pending;
-  bool fresh = false;              // opened, and its first callback is still to come
-  bool reopening = false;          // it has been open before: it rested since
-  bool first_due_known = false;    // first_due_ns is that of a tone waiting
-  std::int64_t first_due_ns = 0;   // the start of the tone that opens the output
+  bool fresh = false;              // opened, and its first tone is still to start
+  std::int64_t opened_ns = 0;      // on the steady clock, when the opening under way began
   std::int64_t sounding_until_ns = 0;  // when the tones queued so far end
 
   // The synthesiser of the opening under way; its callback renders under
@@ -132,27 +132,25 @@ struct SdlAudio::Output {
       std::fill(samples, samples + count, std::int16_t{0});
       return;
     }
-    if (out->fresh) out->hand_over();
+    // A device on its way out plays out what it has, but starts nothing:
+    // a tone queued as it closes waits for the next opening.
+    if (out->state == State::kOpen) out->start_due();
     out->synth->render(samples, count);
   }
 
-  // The first callback of an opening: the tones waiting start from where
-  // their schedule has got now, as the first samples are rendered. The
-  // very first opening, at start-up, plays its first tone whole instead, a
-  // moment late: the game's first tones then sound exactly as long as
-  // they were asked for.
-  void hand_over() {
+  // The tones due now go to the synthesiser, which plays each whole after
+  // the one before it. The first tone of an opening starts with the first
+  // samples the device takes, however late it is: how late is noted.
+  void start_due() {
     const std::int64_t now = schedule_ns();
-    const PendingTones::Handover handover = pending.take_from(now);
-    const std::int64_t first_over = reopening ? handover.first_over_ns : 0;
-    reopening = true;
-    for (std::size_t i = 0; i < handover.tones.size(); ++i) {
-      const Tone& tone = handover.tones[i];
-      synth->queue(tone.freq_hz, tone.ticks, i == 0 ? first_over : 0);
+    const std::vector<Tone> due = pending.due(now);
+    if (due.empty()) return;
+    if (fresh) {
+      stats.last_late_ns = std::max<std::int64_t>(now - due.front().start_ns, 0);
+      stats.last_open_ns = steady_ns() - opened_ns;
+      fresh = false;
     }
-    if (first_due_known) stats.last_late_ns = std::max<std::int64_t>(now - first_due_ns, 0);
-    first_due_known = false;
-    fresh = false;
+    for (const Tone& tone : due) synth->queue(tone.freq_hz, tone.ticks);
   }
 };
 
@@ -173,7 +171,8 @@ void SdlAudio::Output::run() {
 
   std::unique_lock<std::mutex> lock(mutex);
   while (!stopping) {
-    if (state == State::kClosed && pending.size() > 0) {
+    // A tone queued while the output closed is waiting too: it opens again.
+    if (state == State::kClosed && !pending.empty()) {
       state = State::kOpening;
       lock.unlock();
       open_device();
@@ -184,7 +183,7 @@ void SdlAudio::Output::run() {
       const std::int64_t left = sounding_until_ns + rest_after_ns - schedule_ns();
       // The estimate is the schedule's: the synthesiser alone tells whether
       // the device has played it out.
-      if (left <= 0 && (fresh || synth->idle())) {
+      if (left <= 0 && pending.empty() && synth->idle()) {
         state = State::kClosing;
         lock.unlock();
         close_device(true);
@@ -223,6 +222,7 @@ void SdlAudio::Output::fail(std::unique_lock<std::mutex>& lock) {
 void SdlAudio::Output::open_device() {
   std::unique_lock<std::mutex> lock(mutex);
   ++stats.attempts;
+  opened_ns = steady_ns();
   saved_stderr = quiet_stderr();
   const std::string known_driver = driver;
   lock.unlock();
@@ -278,16 +278,15 @@ void SdlAudio::Output::close_device(bool rest) {
   }
   device = 0;
   std::lock_guard<std::mutex> lock(mutex);
-  if (log != nullptr && stats.last_late_ns >= 0 && !fresh) {
-    std::fprintf(log, "opening late_ns %lld\n", static_cast<long long>(stats.last_late_ns));
+  if (log != nullptr && !fresh) {
+    std::fprintf(log, "opening open_ns %lld late_ns %lld\n", static_cast<long long>(stats.last_open_ns),
+                 static_cast<long long>(stats.last_late_ns));
     std::fflush(log);
   }
   if (rest) ++stats.rests;
   rendered_before += synth->rendered();
   synth.reset();
   fresh = false;
-  first_due_known = false;
-  pending.clear();
   state = State::kClosed;
 }
 
@@ -348,7 +347,9 @@ bool SdlAudio::playing() {
 SdlAudio::Stats SdlAudio::stats() {
   if (out_ == nullptr) return {};
   std::lock_guard<std::mutex> lock(out_->mutex);
-  return out_->stats;
+  Stats stats = out_->stats;
+  stats.given_up = out_->pending.given_up();
+  return stats;
 }
 
 void SdlAudio::queue(const Tone& tone, std::int64_t now) {
@@ -362,16 +363,8 @@ void SdlAudio::queue(const Tone& tone, std::int64_t now) {
   scheduled.start_ns += at - now;
   scheduled.end_ns += at - now;
   out.sounding_until_ns = std::max(out.sounding_until_ns, scheduled.end_ns);
-  if (out.state == Output::State::kOpen && !out.fresh) {
-    out.synth->queue(tone.freq_hz, tone.ticks);
-    return;
-  }
-  // Not open yet: kept on the schedule, to be played from where it has got
-  // once the device renders.
-  if (!out.first_due_known) {
-    out.first_due_known = true;
-    out.first_due_ns = scheduled.start_ns;
-  }
+  // Started by the callback when it comes due, whether the output is open,
+  // opening, closing or at rest.
   out.pending.add(scheduled, at);
   if (out.state == Output::State::kClosed) out.wake.notify_one();
 }
