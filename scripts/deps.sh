@@ -16,7 +16,8 @@ packages_of() {
     # What the game needs to build: `make play`, `make`, `make install`.
     build) echo cmake make g++ pkg-config libncurses-dev libsdl2-dev libx11-dev libgif-dev libpng-dev ;;
     # The tests of `make test`, the manual page checks and the Debian package.
-    test) echo libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian desktop-file-utils locales ;;
+    test) echo libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian desktop-file-utils locales \
+      python3 python3-pytest python3-pytest-xdist python3-pytest-timeout ;;
     # What `make deb` needs beyond the build.
     package) echo dpkg-dev file ;;
     # The window tests: a virtual X server, keys, screenshots, and Python for
