@@ -69,6 +69,24 @@ constexpr int kSampleRate = 48000;
 
 // 512 samples at 48 kHz: a tone starts within about 11 ms of being queued.
 constexpr int kBufferSamples = 512;
+// What a PulseAudio server (or PipeWire's) holds of the stream, in
+// milliseconds. SDL asks for one buffer, which leaves its thread no time to
+// spare: a desktop busy for a few milliseconds would leave a hole in a tone.
+// The client library reads it from the environment; a player's own setting
+// is kept.
+constexpr const char* kServerLatencyMs = "40";
+// A sound server starts a new stream by reworking its first moments, about
+// as long as what it holds of it: a tone in them loses its start (PulseAudio
+// 16 drops a millisecond or more of it; its own pacat, whose stream starts
+// with the sound, loses nothing). So through a sound server the first
+// buffers of an opening are silence, a little longer than what the server
+// holds, and the first tone starts after them, whole. The drivers that write
+// to a device or a file start at once.
+constexpr int kServerLeadBuffers = 5;
+
+bool a_sound_server(const std::string& driver) {
+  return driver == "pulseaudio" || driver == "pipewire" || driver == "jack";
+}
 
 }  // namespace
 
@@ -98,6 +116,7 @@ struct SdlAudio::Output {
   // but a failure to open.
   PendingTones pending;
   bool fresh = false;              // opened, and its first tone is still to start
+  int lead_buffers = 0;            // buffers of silence the device still takes before any tone
   std::int64_t opened_ns = 0;      // on the steady clock, when the opening under way began
   std::int64_t sounding_until_ns = 0;  // when the tones queued so far end
 
@@ -134,7 +153,11 @@ struct SdlAudio::Output {
     }
     // A device on its way out plays out what it has, but starts nothing:
     // a tone queued as it closes waits for the next opening.
-    if (out->state == State::kOpen) out->start_due();
+    if (out->lead_buffers > 0) {
+      --out->lead_buffers;
+    } else if (out->state == State::kOpen) {
+      out->start_due();
+    }
     out->synth->render(samples, count);
   }
 
@@ -262,6 +285,7 @@ void SdlAudio::Output::open_device() {
   driver = found;
   synth = std::make_unique<SquareSynth>(have.freq);
   fresh = true;
+  lead_buffers = a_sound_server(found) ? kServerLeadBuffers : 0;
   state = State::kOpen;
   ++stats.opens;
   lock.unlock();
@@ -294,6 +318,8 @@ void SdlAudio::open() {
   if (out_ != nullptr) return;
   out_ = std::make_shared<Output>(std::chrono::nanoseconds(rest_after_).count());
   out_->capture.prepare();
+  // Before any other thread reads the environment.
+  ::setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);
   if (const char* path = std::getenv("VX_AUDIO_LOG"); path != nullptr && *path != '\0')
     out_->log = std::fopen(path, "we");
   // The output's thread, which sleeps until the first tone comes.
