@@ -286,3 +286,32 @@ def mismatches(heard, expected, rate=RATE):
         out.append("%d sounds heard after the last tone, from %.3f s on (%.1f Hz)" % (
             len(heard) - j, heard[j].start_s, heard[j].freq_hz))
     return out
+
+
+def count(heard, expected, rate=RATE):
+    """Every expected tone matched with the capture in order, for figures:
+    ([(freq_hz, ticks, length_s heard)] of those heard, cut, lost): a tone is
+    cut when it is not as long as its ticks within 1 % (or a sample), and
+    lost when the capture has nothing of its frequency where it is due."""
+    heard = _joined(heard)
+    matched, cut, lost = [], 0, 0
+    j = 0
+    for freq, ticks, _ in expected:
+        # The next sound of this frequency, within a few of where it is due.
+        k = next((k for k in range(j, min(j + 4, len(heard))) if abs(heard[k].freq_hz / freq - 1) < 0.005), None)
+        if k is None:
+            lost += 1
+            continue
+        # A tone cut in two by a hole: its pieces, one after another.
+        length = heard[k].length_s
+        while k + 1 < len(heard) and abs(heard[k + 1].freq_hz / freq - 1) < 0.005 and \
+                heard[k + 1].start_s - (heard[k].start_s + heard[k].length_s) < 0.05 and \
+                length < ticks * TICK_S * 0.99:
+            k += 1
+            length += heard[k].length_s
+        want = ticks * TICK_S
+        if abs(length - want) > max(0.01 * want, 1.0 / rate):
+            cut += 1
+        matched.append((freq, ticks, length))
+        j = k + 1
+    return matched, cut, lost

@@ -36,6 +36,9 @@ class SoundServer:
         (self.folder / "client.conf").write_text("autospawn = no\n")
         as_user = []
         if os.geteuid() == 0:
+            for parent in self.folder.resolve().parents:
+                assert parent.stat().st_mode & 0o001, \
+                    "%s is closed to other users: the sound server, run as nobody, cannot reach its folder" % parent
             nobody = pwd.getpwnam("nobody")
             os.chown(self.folder, nobody.pw_uid, nobody.pw_gid)
             as_user = ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid, "--clear-groups"]
