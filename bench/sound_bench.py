@@ -52,6 +52,14 @@ def row(figure, measured, goal, ok):
     print("%-62s %-30s %-18s %s" % (figure, measured, goal, verdict), flush=True)
 
 
+def built(build, name):
+    """A tool of the build: the bench's own, or the tests' in a build with them."""
+    for folder in ("bench", "tests"):
+        if (build / folder / name).exists():
+            return build / folder / name
+    raise SystemExit("no %s in %s/bench or %s/tests" % (name, build, build))
+
+
 def threads_of(pid):
     """Context switches of every thread of the process, and its CPU time in
     clock ticks."""
@@ -99,7 +107,7 @@ def play(build, recording, driver, fault_env, folder, end_s):
         env.update(fault_env)
         command = [build / "virxanel", "--replay", REPLAYS / (recording + ".vxr")]
         if fault_env:
-            command = ["env", "LD_PRELOAD=%s" % (build / "bench" / "slow_audio_shim.so")] + command
+            command = ["env", "LD_PRELOAD=%s" % built(build, "slow_audio_shim.so")] + command
         started = time.monotonic()
         pane = terminal.run(command, cwd=run, env=env)
         pane.wait_for("PLAY AGAIN (Y/N)", end_s + 30)
@@ -171,7 +179,7 @@ def judge(driver, fault, result, expected):
 def main():
     build = pathlib.Path(sys.argv[1]).resolve()
     recording = sys.argv[2] if len(sys.argv) > 2 else "high_score_name"
-    lines = subprocess.run([build / "bench" / "render_screen_tool", "tones", REPLAYS / (recording + ".vxr")],
+    lines = subprocess.run([built(build, "render_screen_tool"), "tones", REPLAYS / (recording + ".vxr")],
                            capture_output=True, text=True, check=True).stdout.splitlines()
     expected = tone_capture.expected_tones(lines)
     keys = [l.split() for l in (REPLAYS / (recording + ".vxr")).read_text().splitlines() if l.startswith("key ")]
