@@ -9,9 +9,14 @@ recording: the same order and frequencies, each as long as its ticks within
 
 The games are a minute or so each and play in real time, so the cases all
 play at once, each on a server, a tmux and a folder of its own under the
-build folder, before the first case checks its own."""
+build folder, before the first case checks its own.
+
+The page too (the build of `make web`, in headless Chromium, which plays
+into the same kind of server): it suspends its AudioContext after a second
+of silence, and the landing tones that resume it must sound whole."""
 
 import concurrent.futures
+import fcntl
 import os
 import pathlib
 import shutil
@@ -21,6 +26,7 @@ import time
 import pytest
 
 import tone_capture
+from drivers.poll import wait_until
 from drivers.pulse import SoundServer
 from drivers.tmux import Terminal
 
@@ -139,3 +145,87 @@ def test_every_tone_whole_through_the_sound_server(played, expected, recording, 
     problems = tone_capture.mismatches(heard, expected[recording])
     assert not problems, "tones (%d openings; capture in %s): %s" % (
         len(openings), result["folder"], "; ".join(problems))
+
+
+def web_folder(build):
+    """The page of `make web` beside the build folder, built once for every
+    test that wants it."""
+    top = build.parent
+    with open(top / ".web-build.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not (top / "web" / "sw.js").exists():
+            subprocess.run(["make", "-C", str(HERE.parent.parent), "BUILD=%s" % top, "web"], check=True,
+                           stdout=subprocess.DEVNULL, timeout=600)
+    return top / "web"
+
+
+LANDING = [1000, 800, 600, 400]
+DROPS = 2
+
+
+def test_the_page_sounds_the_tone_that_resumes_its_output_whole(build):
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    from web_browser import chromium, serve, wait_for, shown
+
+    page = web_folder(build)
+    folder = build / "tests" / "sound_server" / "page"
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    server = SoundServer(folder / "pulse")
+    capture = None
+    saved = {key: os.environ.get(key) for key in server.client_env()}
+    os.environ.update(server.client_env())  # for the browser that chromedriver starts
+    try:
+        capture = server.record(folder / "capture.raw")
+        with serve(str(page)) as url, chromium() as driver:
+            def keys(*names):
+                ActionChains(driver).send_keys(*names).perform()
+
+            def state():
+                return driver.execute_script("return vxPage.audioState();")
+
+            driver.get(url + "?seed=5")
+            keys(Keys.ENTER)  # a key: the page may start its sound
+            assert wait_until(lambda: state() == "running", 10), "the page: no sound after a key (%s)" % state()
+            assert wait_for(driver, "Press any Key", 90), "the page: no instructions"
+            time.sleep(0.5)
+            keys(Keys.ENTER)
+            assert wait_for(driver, "(0-10)?"), "the page: no junk question"
+            keys("0", Keys.ENTER)
+            assert wait_for(driver, "(Y/N)?"), "the page: no erase question"
+            keys("n", Keys.ENTER)
+            assert wait_for(driver, "Press Enter!"), "the page: no ready line"
+            keys(Keys.ENTER)
+            assert wait_for(driver, "SCORE"), "the page: no game"
+            for drop in range(DROPS):
+                assert wait_until(lambda: state() == "suspended", 10), \
+                    "the page: its sound was not suspended after a silence (%s)" % state()
+                keys(" ")
+                time.sleep(1.0)
+            time.sleep(1.0)
+            screen = "\n".join(shown(driver))
+    finally:
+        if capture:
+            capture.stop()
+        server.stop()
+        for key, value in saved.items():
+            if value is None:
+                os.environ.pop(key, None)
+            else:
+                os.environ[key] = value
+    heard = tone_capture.measure(tone_capture.read_samples(folder / "capture.raw"))
+    # The drops on an empty well complete no row: each plays the four
+    # landing tones, the first of them after the output's rest.
+    landings = heard[-DROPS * len(LANDING):]
+    assert len(landings) == DROPS * len(LANDING), "the page: %d tones heard in all; the screen:\n%s" % (
+        len(heard), screen)
+    for drop in range(DROPS):
+        tones = landings[drop * len(LANDING):(drop + 1) * len(LANDING)]
+        assert not heard[len(heard) - len(landings) + drop * len(LANDING) - 1].followed, \
+            "the page: landing %d did not come after a silence" % (drop + 1)
+        for tone, freq in zip(tones, LANDING):
+            assert abs(tone.freq_hz / freq - 1) < 0.005 and abs(tone.length_s / tone_capture.TICK_S - 1) < 0.01, \
+                "the page: landing %d after its output's rest: %s, not %d Hz for 54.925 ms (capture in %s)" % (
+                    drop + 1, ", ".join("%.1f Hz for %.3f ms" % (t.freq_hz, t.length_s * 1000) for t in tones),
+                    freq, folder)
