@@ -33,7 +33,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 E2E = HERE.parent / "tests" / "e2e"
 sys.path.insert(0, str(E2E))
 import tone_capture  # noqa: E402
-from drivers.pulse import SoundServer  # noqa: E402
+from drivers.pulse import SoundServer, nice_player  # noqa: E402
 from drivers.tmux import Terminal  # noqa: E402
 
 REPLAYS = HERE.parent / "tests" / "replays"
@@ -109,7 +109,7 @@ def play(build, recording, driver, fault_env, folder, end_s):
         if fault_env:
             command = ["env", "LD_PRELOAD=%s" % built(build, "slow_audio_shim.so")] + command
         started = time.monotonic()
-        pane = terminal.run(command, cwd=run, env=env)
+        pane = terminal.run(nice_player(command), cwd=run, env=env)
         pane.wait_for("PLAY AGAIN (Y/N)", end_s + 30)
         # The last tone, and the output's rest after it.
         time.sleep(max(0.0, started + end_s + 3.0 - time.monotonic()))

@@ -112,7 +112,7 @@ EOF
 printf '%s\n' $build_set dpkg-dev >"$work/installed.txt"
 FAKE_UID=1000 run "$bin" build package test
 [ "$status" -eq 1 ] || fail "with the test tools missing, deps.sh ended with $status"
-printf '%s\n' "$out" | grep -qxF "  sudo apt-get install file libgtest-dev tmux groff-base man-db bsdextrautils lintian desktop-file-utils locales python3 python3-pytest python3-pytest-xdist python3-pytest-timeout" ||
+printf '%s\n' "$out" | grep -qxF "  sudo apt-get install file libgtest-dev tmux groff-base man-db bsdextrautils lintian desktop-file-utils locales python3 python3-pytest python3-pytest-xdist python3-pytest-timeout pulseaudio pulseaudio-utils" ||
   fail "deps.sh did not name exactly the missing packages once each: $out"
 # shellcheck disable=SC2086
 printf '%s\n' $build_set >"$work/installed.txt"
@@ -122,7 +122,7 @@ FAKE_UID=0 run "$bin" build
 
 # --- The locale of the test set: named when missing, made as root, checked
 # afterwards, left alone when there.
-test_set="libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian desktop-file-utils locales python3 python3-pytest python3-pytest-xdist python3-pytest-timeout"
+test_set="libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian desktop-file-utils locales python3 python3-pytest python3-pytest-xdist python3-pytest-timeout pulseaudio pulseaudio-utils"
 make_de="localedef -i de_DE -c -f UTF-8 de_DE.UTF-8"
 # shellcheck disable=SC2086
 printf '%s\n' $build_set $test_set >"$work/installed.txt"

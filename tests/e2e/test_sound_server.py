@@ -27,7 +27,7 @@ import pytest
 
 import tone_capture
 from drivers.poll import wait_until
-from drivers.pulse import SoundServer
+from drivers.pulse import SoundServer, nice_player
 from drivers.tmux import Terminal
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -84,7 +84,7 @@ def play(program, shim, recording, fault, folder, end_s):
         if FAULTS[fault]:
             command = ["env", "LD_PRELOAD=" + preload(program, shim)] + command
         started = time.monotonic()
-        pane = terminal.run(command, cwd=run, env=env)
+        pane = terminal.run(nice_player(command), cwd=run, env=env)
         # A replay rests on its last screen until a key ends it; one before
         # its end would stop it there.
         pane.wait_for("PLAY AGAIN (Y/N)", end_s + 30)

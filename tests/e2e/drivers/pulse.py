@@ -11,7 +11,15 @@ Nothing of it is system-wide: the daemon loads no configuration, runs
 without D-Bus, shared memory or real-time scheduling, and reaches nothing
 but its own socket. PulseAudio refuses to run as root outside its system
 mode, so as root it runs as the unprivileged user `nobody`, which owns the
-folder."""
+folder; and at the niceness of a desktop's server (-11, which it cannot
+take itself as `nobody`), so that the other tests that run beside it do not
+starve it.
+
+As root, `nice_player(command)` gives a program that plays into it that
+niceness too: SDL's audio thread must write every few milliseconds, and on
+a machine busy with a whole test suite a thread of ordinary niceness can
+wait longer than the server holds, which leaves a hole in a tone that no
+desktop that plays sound shows."""
 
 import os
 import pathlib
@@ -24,6 +32,12 @@ from drivers.poll import Timeout, wait_until
 
 RATE = 48000
 SINK = "vx"
+NICE = ["nice", "-n", "-11"]
+
+
+def nice_player(command):
+    """`command` at the server's niceness where that can be had (as root)."""
+    return NICE + list(command) if os.geteuid() == 0 else list(command)
 
 
 class SoundServer:
@@ -41,7 +55,8 @@ class SoundServer:
                     "%s is closed to other users: the sound server, run as nobody, cannot reach its folder" % parent
             nobody = pwd.getpwnam("nobody")
             os.chown(self.folder, nobody.pw_uid, nobody.pw_gid)
-            as_user = ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid, "--clear-groups"]
+            as_user = NICE + ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
+                              "--clear-groups"]
         home = str(self.folder)
         env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_RUNTIME_DIR": home, "XDG_CONFIG_HOME": home,
                "PULSE_RUNTIME_PATH": home, "PULSE_STATE_PATH": home}
