@@ -40,6 +40,7 @@ FAULTS = {
     "closing 1.5 s slow": {"VX_TEST_SLOW_CLOSE_MS": "1500"},
 }
 CASES = [(recording, fault) for recording in RECORDINGS for fault in FAULTS]
+SERVER_HOLDS_MS = 250
 # The longest recording plays for 70 s; all of them at once, and the checks.
 pytestmark = pytest.mark.timeout(280)
 
@@ -76,7 +77,12 @@ def play(program, shim, recording, fault, folder, end_s):
         # not at the few bytes that SDL's pulseaudio driver leaves in libpulse
         # at each opening (a bare SDL program that opens and closes leaves them).
         (folder / "lsan.supp").write_text("leak:libpulse.so\n")
+        # A server that holds a quarter of a second, as a player may set it:
+        # the whole test suite runs beside this test, and on a machine that
+        # busy, the 40 ms a desktop holds can run dry and leave a hole in a
+        # tone (make bench measures the 40 ms, on a machine at rest).
         env = dict(server.client_env(), SDL_AUDIODRIVER="pulseaudio", VX_AUDIO_LOG=str(folder / "audio.log"),
+                   PULSE_LATENCY_MSEC=str(SERVER_HOLDS_MS),
                    LSAN_OPTIONS="suppressions=%s" % (folder / "lsan.supp"), **FAULTS[fault])
         # The shim for the program alone: the shell of the pane, given a
         # sanitizer's runtime, would not start.

@@ -79,10 +79,14 @@ constexpr const char* kServerLatencyMs = "40";
 // as long as what it holds of it: a tone in them loses its start (PulseAudio
 // 16 drops a millisecond or more of it; its own pacat, whose stream starts
 // with the sound, loses nothing). So through a sound server the first
-// buffers of an opening are silence, a little longer than what the server
+// buffers of an opening are silence, a buffer longer than what the server
 // holds, and the first tone starts after them, whole. The drivers that write
 // to a device or a file start at once.
-constexpr int kServerLeadBuffers = 5;
+int server_lead_buffers() {
+  const char* held = std::getenv("PULSE_LATENCY_MSEC");
+  const long ms = std::clamp(held != nullptr ? std::strtol(held, nullptr, 10) : 0L, 0L, 2000L);
+  return static_cast<int>(ms * kSampleRate / 1000 / kBufferSamples) + 2;
+}
 
 bool a_sound_server(const std::string& driver) {
   return driver == "pulseaudio" || driver == "pipewire" || driver == "jack";
@@ -117,6 +121,7 @@ struct SdlAudio::Output {
   PendingTones pending;
   bool fresh = false;              // opened, and its first tone is still to start
   int lead_buffers = 0;            // buffers of silence the device still takes before any tone
+  int server_lead = 0;             // those of an opening through a sound server
   std::int64_t opened_ns = 0;      // on the steady clock, when the opening under way began
   std::int64_t sounding_until_ns = 0;  // when the tones queued so far end
 
@@ -285,7 +290,7 @@ void SdlAudio::Output::open_device() {
   driver = found;
   synth = std::make_unique<SquareSynth>(have.freq);
   fresh = true;
-  lead_buffers = a_sound_server(found) ? kServerLeadBuffers : 0;
+  lead_buffers = a_sound_server(found) ? server_lead : 0;
   state = State::kOpen;
   ++stats.opens;
   lock.unlock();
@@ -320,6 +325,7 @@ void SdlAudio::open() {
   out_->capture.prepare();
   // Before any other thread reads the environment.
   ::setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);
+  out_->server_lead = server_lead_buffers();
   if (const char* path = std::getenv("VX_AUDIO_LOG"); path != nullptr && *path != '\0')
     out_->log = std::fopen(path, "we");
   // The output's thread, which sleeps until the first tone comes.

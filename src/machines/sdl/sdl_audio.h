@@ -10,9 +10,12 @@
 // (a sound server takes tens of milliseconds); the tones queued behind it
 // follow it whole, and the lateness comes out of the next silence, so the
 // sound is back on the tone queue's schedule at the next gap. No tone is
-// cut or dropped for the output's rests. Without an audio device it stays
-// silent; the timing of the game lives in the console's tone queue either
-// way, never in the device.
+// cut or dropped for the output's rests. Through a sound server the first
+// buffers of an opening are silence, for the server reworks the first
+// moments of a stream it starts, and it is asked to hold 40 ms of the sound
+// (PULSE_LATENCY_MSEC, unless set), for a busy desktop. Without an audio
+// device it stays silent; the timing of the game lives in the console's
+// tone queue either way, never in the device.
 
 #include <chrono>
 #include <cstdint>

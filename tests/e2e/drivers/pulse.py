@@ -40,6 +40,17 @@ def nice_player(command):
     return NICE + list(command) if os.geteuid() == 0 else list(command)
 
 
+def end(process, how):
+    """Ends `process` with the signal `how`, or kills it after 10 s."""
+    if process.poll() is None:
+        process.send_signal(how)
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class SoundServer:
     def __init__(self, folder):
         self.folder = pathlib.Path(folder)
@@ -100,13 +111,7 @@ class SoundServer:
         return (self.folder / "daemon.log").read_text(errors="replace")
 
     def stop(self):
-        if self.daemon.poll() is None:
-            self.daemon.send_signal(signal.SIGTERM)
-            try:
-                self.daemon.wait(10)
-            except subprocess.TimeoutExpired:
-                self.daemon.kill()
-                self.daemon.wait()
+        end(self.daemon, signal.SIGTERM)
         self.log.close()
 
 
@@ -119,20 +124,14 @@ class Capture:
             ["parec", "--device=%s.monitor" % SINK, "--format=s16le", "--rate=%d" % RATE, "--channels=1",
              "--raw", "--latency-msec=20"],
             env=dict(os.environ, **server.client_env()), stdin=subprocess.DEVNULL, stdout=self.out, stderr=self.err)
-        # Recording once samples come in: the monitor of an idle null sink
-        # gives silence at the sink's pace.
+        # Recording once samples come in (the sink's monitor gives silence
+        # while nothing plays).
         if not wait_until(lambda: self.process.poll() is not None or self.path.stat().st_size > 0, 10):
             self.stop()
             raise Timeout("parec recorded nothing in 10 s")
         assert self.process.poll() is None, "parec ended: " + pathlib.Path(str(self.path) + ".err").read_text()
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGINT)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end(self.process, signal.SIGINT)
         self.out.close()
         self.err.close()
