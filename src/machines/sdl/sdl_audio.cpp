@@ -192,11 +192,6 @@ void SdlAudio::Output::run() {
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
   pthread_setname_np(pthread_self(), "vx-sound");
-  // The synthesiser's band-limited step is worked out once, which takes a
-  // good part of a tick: now, before the first tone, which would otherwise
-  // lose that much of its start.
-  { const SquareSynth first(kSampleRate); }
-
   std::unique_lock<std::mutex> lock(mutex);
   while (!stopping) {
     // A tone queued while the output closed is waiting too: it opens again.
@@ -328,6 +323,10 @@ void SdlAudio::open() {
   out_->server_lead = server_lead_buffers();
   if (const char* path = std::getenv("VX_AUDIO_LOG"); path != nullptr && *path != '\0')
     out_->log = std::fopen(path, "we");
+  // The synthesiser's band-limited step is worked out once, which takes a
+  // few milliseconds: here, before the first tone, which would otherwise
+  // wait that long for the output's thread to start opening.
+  { const SquareSynth first(kSampleRate); }
   // The output's thread, which sleeps until the first tone comes.
   worker_ = std::thread([shared = out_] { shared->run(); });
 }
