@@ -19,9 +19,9 @@ packages_of() {
     # a sound server of the tests' own and parec, which records what the game
     # plays into it.
     test) echo libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian desktop-file-utils locales \
-      python3 python3-pytest python3-pytest-xdist python3-pytest-timeout pulseaudio pulseaudio-utils ;;
-    # What `make deb` needs beyond the build.
-    package) echo dpkg-dev file ;;
+      python3 python3-pytest python3-pytest-xdist python3-pytest-timeout appstream pulseaudio pulseaudio-utils ;;
+    # What `make deb` needs beyond the build (appstream validates the metainfo).
+    package) echo dpkg-dev file appstream ;;
     # The window tests: a virtual X server, keys, screenshots, and Python for
     # the close message a window manager sends.
     window-test) echo xvfb xdotool x11-apps imagemagick python3 ;;

@@ -66,3 +66,37 @@ def terminal(tmp_path):
     term = Terminal(tmp_path / "tmux")
     yield term
     term.stop()
+
+
+# --- Figures -----------------------------------------------------------------
+# A test that measures something (how long an end took, a peak of memory)
+# reports it with figure(TEXT); the figures are printed after the run, from
+# every worker when a file's cases run side by side (pytest-xdist).
+# figure(TEXT, largest=LABEL, value=N) also counts N towards the largest
+# value of LABEL over the run, printed as LABEL % N and the test it came from.
+
+@pytest.fixture
+def figure(record_property):
+    def report(text, largest=None, value=None):
+        record_property("figure", (text, largest, value))
+    return report
+
+
+def pytest_terminal_summary(terminalreporter):
+    figures, largest = [], {}
+    for reports in terminalreporter.stats.values():
+        for report in reports:
+            if getattr(report, "when", None) != "call":
+                continue
+            for name, told in report.user_properties:
+                if name != "figure":
+                    continue
+                text, label, value = told
+                figures.append((report.location[:2], text))
+                if label is not None and (label not in largest or value > largest[label][0]):
+                    largest[label] = (value, report.nodeid)
+    # In the order of the file (the cases of a table as they ran).
+    for _, text in sorted(figures, key=lambda figure: figure[0]):
+        terminalreporter.write_line(text)
+    for label, (value, nodeid) in sorted(largest.items()):
+        terminalreporter.write_line("%s (%s)" % (label % value, nodeid.split("::")[-1]))
