@@ -173,8 +173,10 @@ struct SdlAudio::Output {
     const std::int64_t now = schedule_ns();
     const std::vector<Tone> due = pending.due(now);
     if (due.empty()) return;
+    const std::int64_t late = std::max<std::int64_t>(now - due.front().start_ns, 0);
+    if (synth->idle()) stats.last_run_late_ns = late;
     if (fresh) {
-      stats.last_late_ns = std::max<std::int64_t>(now - due.front().start_ns, 0);
+      stats.last_late_ns = late;
       stats.last_open_ns = steady_ns() - opened_ns;
       fresh = false;
     }

@@ -85,6 +85,9 @@ class SdlAudio {
     // took, from its start to that tone.
     std::int64_t last_late_ns = -1;
     std::int64_t last_open_ns = -1;
+    // How late the last tone that began after a silence began (-1 before
+    // one has sounded).
+    std::int64_t last_run_late_ns = -1;
     // Tones given up, over for seconds before any output could play them.
     std::int64_t given_up = 0;
   };
