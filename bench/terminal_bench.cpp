@@ -423,31 +423,14 @@ int main(int argc, char** argv) {
   const std::vector<std::int16_t> samples = read_samples(audio);
   const std::vector<MeasuredTone> tones = measure_tones(samples, 48000);
   const double tick_s = 1.0 / kTickHz;
-  // The first tone of each opening of the sound output is heard from the
-  // point its schedule had reached, so it is short by how late the opening
-  // was (the figure above). In the capture it comes after the silence the
-  // output keeps before it rests, which no tone within one opening follows.
-  const auto opens_output = [&](const MeasuredTone& t) {
-    // From before the lead-in of its band-limited onset.
-    auto j = static_cast<std::size_t>(std::max(0.0, t.start_s * 48000 - 40));
-    std::size_t quiet = 0;
-    while (j > 0 && std::abs(static_cast<int>(samples[j - 1])) <= 200) {
-      --j;
-      ++quiet;
-    }
-    return j == 0 || quiet >= 48000 * 3 / 2;
-  };
   // One-tick tones (the title's, the landings', the sweep's) up to 3 kHz,
   // where a period spans enough samples for exact crossings.
+  // Those that opened the sound output after a rest among them: they sound
+  // whole too.
   std::vector<double> one_tick;
-  int openings = 0;
   for (const MeasuredTone& t : tones) {
     if (t.freq_hz > 3000 || t.length_s <= 0.5 * tick_s || t.length_s >= 1.5 * tick_s) continue;
-    if (opens_output(t)) {
-      ++openings;
-    } else {
-      one_tick.push_back(t.length_s);
-    }
+    one_tick.push_back(t.length_s);
   }
   if (!one_tick.empty()) {
     // When the last edge of one tone falls half a period of the next before
@@ -472,12 +455,11 @@ int main(int argc, char** argv) {
                  "54.925 ms +-1 %", worst <= 1);
     if (pairs > 0)
       print_note("  tone pairs whose shared edge is ambiguous (errors cancel)", std::to_string(pairs));
-    print_note("  tones that opened the output (short by their lateness), left out", std::to_string(openings));
   } else {
     print_failure("Tone lengths", "no tones found in " + std::to_string(samples.size()) + " samples");
   }
   // --- 4d. the first tone after a silence: how late each opening of the
-  // sound output began it (the rest of the run kept its place) ---
+  // sound output began it (whole; the next silence takes the lateness) ---
   {
     std::ifstream log(audio_log);
     std::vector<double> late;
