@@ -172,7 +172,7 @@ struct SdlAudio::Output {
     if (synth->idle()) stats.last_run_late_ns = late;
     if (fresh) {
       stats.last_late_ns = late;
-      stats.last_open_ns = steady_ns() - opened_ns;
+      stats.last_open_ns = posix::monotonic_ns() - opened_ns;
       fresh = false;
     }
     for (const Tone& tone : due) synth->queue(tone.freq_hz, tone.ticks);
@@ -242,7 +242,7 @@ void SdlAudio::Output::fail(std::unique_lock<std::mutex>& lock) {
 void SdlAudio::Output::open_device() {
   std::unique_lock<std::mutex> lock(mutex);
   ++stats.attempts;
-  opened_ns = steady_ns();
+  opened_ns = posix::monotonic_ns();
   saved_stderr = quiet_stderr();
   const std::string known_driver = driver;
   lock.unlock();
