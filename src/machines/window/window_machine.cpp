@@ -13,6 +13,7 @@
 #include "machines/posix/native_machine.h"
 #include "machines/posix/posix_clock.h"
 #include "console/render/renderer.h"
+#include "console/status_title.h"
 #include "machines/sdl/sdl_audio.h"
 #include "machines/window/display_loss.h"
 #include "machines/window/event_wait.h"
@@ -87,7 +88,7 @@ class SdlWindow final : public posix::NativeMachine {
     SDL_Rect usable{0, 0, window::kPictureWidth, window::kPictureHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const PictureSize opening = picture_size(window::opening_scale(usable.w, usable.h, shape_), shape_);
-    window_ = SDL_CreateWindow("VIRXANEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(status_title("").c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                opening.width, opening.height, SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) return fail(error, "cannot open a window: ");
     const PictureSize smallest = picture_size(1, shape_);
@@ -164,6 +165,10 @@ class SdlWindow final : public posix::NativeMachine {
   bool picture_lost() const override { return redraw_; }
   void present(const View& view) override {
     if (is_open()) draw(view);
+  }
+
+  void show_status(std::string_view line) override {
+    if (is_open() && !display_lost_) SDL_SetWindowTitle(window_, status_title(line).c_str());
   }
 
   void sound(const Tone& tone) override { audio_.queue(tone, now_ns()); }

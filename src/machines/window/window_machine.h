@@ -16,7 +16,8 @@ namespace vx {
 // picture in `shape` (720x400, or 720x540 at 4:3: console/picture_place.h)
 // that fits the display, and the sound output (silent when there is none).
 // nullptr and a one-line reason in `error` when no display can be opened.
-// Closing closes the window and the sound output.
+// Closing closes the window and the sound output. A status line
+// (Machine::show_status) goes in the window's title, after the name.
 //
 // Closing the window ends the program at once, as a hang-up ends it in a
 // terminal: the window and the sound are closed and the process exits with
