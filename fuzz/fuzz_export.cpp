@@ -179,6 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       default: request.from_ns = whole.result.end_ns / 2; break;
     }
   }
+  // Half the inputs make the part's pictures at 4:3, whose rows are of two
+  // heights.
+  if ((size / 3) % 2 == 1) request.shape = vx::PictureShape::kFourByThree;
   const Made png = request.from_play || request.from_ns ? make(recording, request) : whole;
   request.format = vx::exporter::PictureFormat::kGif;
   if (!png.ok) {

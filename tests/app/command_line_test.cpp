@@ -148,6 +148,44 @@ TEST(CommandLine, AReplayIsWatchedFasterOrMadeIntoAPicture) {
   }
 }
 
+TEST(CommandLine, TheWindowOrTheExportShowsThePictureInTheShapeAsked) {
+  using Action = CommandLine::Action;
+  constexpr auto kSquare = PictureShape::kSquarePixels;
+  constexpr auto k43 = PictureShape::kFourByThree;
+  const struct {
+    std::vector<const char*> args;
+    PictureShape aspect;
+    const char* mistake;  // part of the message; "" for none
+  } cases[] = {
+      {{"--window"}, kSquare, ""},
+      {{"--window", "--aspect", "4:3"}, k43, ""},
+      {{"--aspect", "1:1", "--window"}, kSquare, ""},
+      {{"--replay", "a.vxr", "--window", "--aspect", "4:3", "--speed", "2"}, k43, ""},
+      {{"--replay", "a.vxr", "--export", "g.gif", "--aspect", "4:3"}, k43, ""},
+      {{"--aspect", "4:3", "--replay", "a.vxr", "--export", "end.png", "--scale", "2"}, k43, ""},
+      {{"--aspect", "4:3"}, kSquare, "--aspect needs a picture to shape: --window or --export FILE"},
+      {{"--replay", "a.vxr", "--aspect", "4:3"}, kSquare, "--aspect needs a picture to shape"},
+      {{"--window", "--aspect", "16:9"}, kSquare, "--aspect takes 1:1 or 4:3"},
+      {{"--window", "--aspect", "4:3x"}, kSquare, "--aspect takes 1:1 or 4:3"},
+      {{"--window", "--aspect"}, kSquare, "--aspect needs a shape: 1:1 or 4:3"},
+      {{"--window", "--aspect", ""}, kSquare, "--aspect needs a shape: 1:1 or 4:3"},
+      {{"--window", "--aspect", "4:3", "--aspect", "1:1"}, kSquare, "--aspect given twice"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"virxanel"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CommandLine got = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    const std::string shown = ::testing::PrintToString(c.args);
+    if (*c.mistake != '\0') {
+      EXPECT_EQ(got.action, Action::kMistake) << shown;
+      EXPECT_NE(got.mistake.find(c.mistake), std::string::npos) << shown << ": " << got.mistake;
+      continue;
+    }
+    EXPECT_EQ(got.action, Action::kPlay) << shown << ": " << got.mistake;
+    EXPECT_EQ(got.aspect, c.aspect) << shown;
+  }
+}
+
 TEST(CommandLine, AnExportCanStartAndEndWhereItIsAsked) {
   using Action = CommandLine::Action;
   constexpr std::int64_t kS = 1'000'000'000;
