@@ -25,7 +25,7 @@ bench: deps
 	@$(BUILD)/bench/bench/engine_bench $(BENCH_ENGINE_SECONDS)
 	@$(BUILD)/bench/bench/terminal_bench $(BUILD)/bench/virxanel $(BENCH_PLAY_SECONDS) --no-header
 	@bash bench/export_bench.sh $(BUILD)/bench/virxanel
-	@bash bench/window_bench.sh $(BUILD)/bench/virxanel $(BENCH_WINDOW_SECONDS)
+	@/usr/bin/python3 bench/window_bench.py $(BUILD)/bench/virxanel $(BENCH_WINDOW_SECONDS)
 	@$(MAKE) web >/dev/null && /usr/bin/python3 bench/web_bench.py $(WEB_OUT) $(BENCH_WEB_IDLE_SECONDS)
 
 soak: deps
