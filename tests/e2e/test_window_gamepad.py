@@ -23,7 +23,8 @@ def test_the_window_machines_controller_checks(build, display, tmp_path):
     assert os.access(checks, os.X_OK), "no program at %s" % checks
     done = subprocess.run([checks, "--gtest_brief=1"], env=display.env(), capture_output=True, text=True,
                           timeout=100)
-    assert done.returncode == 0, "the window's controller checks failed:\n" + done.stdout + done.stderr
+    assert done.returncode == 0, "the window's controller checks failed (%s):\n%s%s" % (
+        display.state(), done.stdout, done.stderr)
 
 
 @pytest.fixture

@@ -56,11 +56,19 @@ class Display:
             os.close(ready)
         if not number.strip().isdigit():
             self.stop()
-            raise Timeout("Xvfb did not start: %s" % (self.home / "xvfb.log").read_text())
+            raise Timeout("Xvfb did not start: " + self.state())
         self.name = ":" + number.decode().strip()
         # The leak checker of a sanitizer build looks at the game's memory,
         # not at the D-Bus connection that the system's libraries keep.
         (self.home / "lsan.supp").write_text("leak:libdbus-1.so\n")
+
+    def state(self):
+        """Whether the X server still runs, and the end of its log: for a
+        failure that may come from the display."""
+        code = self.server.poll()
+        log = (self.home / "xvfb.log").read_text(errors="replace")[-600:].strip()
+        return "Xvfb %s %s%s" % (getattr(self, "name", "?"), "runs" if code is None else "ended with %d" % code,
+                                 "; its log: " + log if log else "")
 
     def env(self, extra=None):
         """The environment of a program on this display: no Wayland, and a
@@ -94,8 +102,9 @@ class Display:
         wid = wait_until(found, limit)
         if wid in (None, "ended"):
             said = program.output() if program is not None else ""
-            raise Timeout("no window titled VIRXANEL on %s%s%s" % (
-                self.name, " (the program ended)" if wid == "ended" else "", (": " + said) if said else ""))
+            raise Timeout("no window titled VIRXANEL on %s%s%s (%s)" % (
+                self.name, " (the program ended)" if wid == "ended" else "", (": " + said) if said else "",
+                self.state()))
         return Window(self, int(wid))
 
     def lose(self):
