@@ -73,7 +73,7 @@ def window_game(program, tool, display, screens, folder):
     end = screens.whole("the screen the window's recording replays to", picture)
     window.wait_shows(end)
     window.type("n")
-    assert game.wait_exit() == 0, "the window's game ended with status %s: %s" % (game.exit_status(), game.output())
+    assert game.wait_exit() == 0, "the window's game ended with status %s; %s" % (game.exit_status(), game.told())
     assert recording.read_text().splitlines()[-1] == "end", "the window's recording has no end"
     return Recorded(recording, end, rows)
 
@@ -120,6 +120,7 @@ def test_replayed_on_the_other_machine(request, program, display, terminal, tmp_
         window.focus()
         window.type("q")
         status = replay.wait_exit()
+        assert status == 0, "%s: exit status %s; %s" % (what, status, replay.told())
     assert status == 0, "%s: exit status %s" % (what, status)
     took = time.monotonic() - start
     if speed > 1:

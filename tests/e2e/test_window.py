@@ -71,7 +71,7 @@ def test_a_whole_game_in_the_window(program, build, display, run_dir, screens):
     window.keys("Return")
     window.wait_shows(screens.play_again).save_png(build / "window_game_over.png")
     window.type("N")
-    assert game.wait_exit() == 0, "N ended the game with status %s: %s" % (game.exit_status(), game.output())
+    assert game.wait_exit() == 0, "N ended the game with status %s; %s" % (game.exit_status(), game.told())
     # The name in code page 437: the e with diaeresis is 0x89.
     table = (run_dir / "HIGHSCOR").read_bytes()
     assert b'"Zo\x89 W"' in table, "the name was not saved: %r" % table[:60]
@@ -87,5 +87,6 @@ def test_closing_the_window_of_a_launched_game(program, display, run_dir, screen
     window = display.window(game, 30)
     window.wait_shows(screens.instructions, 30)
     window.close()
-    assert game.wait_exit(5) == 129, "closing the window gave exit status %s, not 129" % game.exit_status()
+    assert game.wait_exit(5) == 129, "closing the window gave exit status %s, not 129; %s" % (
+        game.exit_status(), game.told())
     assert (run_dir / "HIGHSCOR").read_bytes() == TABLE, "closing the window changed the high-score file"

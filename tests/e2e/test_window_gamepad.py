@@ -124,6 +124,6 @@ def test_a_whole_game_with_the_controller(build, tool, display, run_dir, tmp_pat
     window.wait_shows(screens.play_again).save_png(build / "window_pad_game_over.png")
     # Start is Enter, not Y: the program ends as it goes down.
     pad.do("down", "start")
-    assert game.wait_exit() == 0, "the game ended with status %s: %s" % (game.exit_status(), game.output())
+    assert game.wait_exit() == 0, "the game ended with status %s; %s" % (game.exit_status(), game.told())
     first = (run_dir / "HIGHSCOR").read_bytes().split(b"\n")[0]
     assert re.fullmatch(rb'[1-9][0-9]*,""\r', first), "no score with an empty name saved first: %r" % first

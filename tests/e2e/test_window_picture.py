@@ -40,4 +40,5 @@ def test_f12_saves_the_screen_on_view(program, tool, display, run_dir, tmp_path)
     assert not left, "F12 left files behind: %s" % left
     assert game.output() == "", "F12 said something: %s" % game.output()
     window.close()
-    assert game.wait_exit(5) == 129, "closing the window gave exit status %s, not 129" % game.exit_status()
+    assert game.wait_exit(5) == 129, "closing the window gave exit status %s, not 129; %s" % (
+        game.exit_status(), game.told())

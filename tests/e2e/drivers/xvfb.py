@@ -88,7 +88,7 @@ class Display:
         as a desktop launcher starts it, with `env` on top of env(); what it
         says goes to a log in the display's folder."""
         log = self.home / ("program-%d.log" % len(self.programs))
-        self.programs.append(Program(command, cwd, self.env(env), log))
+        self.programs.append(Program(command, cwd, self.env(env), log, self))
         return self.programs[-1]
 
     def window(self, program=None, limit=10.0):
@@ -133,8 +133,8 @@ def exit_status(returncode):
 class Program:
     """A program started with no terminal: its exit status and what it said."""
 
-    def __init__(self, command, cwd, env, log):
-        self.log = log
+    def __init__(self, command, cwd, env, log, display):
+        self.log, self.display = log, display
         with open(self.log, "wb") as out:
             self.process = subprocess.Popen([str(word) for word in command], cwd=cwd, env=env,
                                             stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
@@ -150,10 +150,14 @@ class Program:
         try:
             return exit_status(self.process.wait(limit))
         except subprocess.TimeoutExpired:
-            raise Timeout("the program still runs after %g s; it said: %s" % (limit, self.output())) from None
+            raise Timeout("the program still runs after %g s; %s" % (limit, self.told())) from None
 
     def output(self):
         return self.log.read_text(errors="replace")
+
+    def told(self):
+        """What the program said and how its display is, for a failure."""
+        return "it said %r; %s" % (self.output()[-600:], self.display.state())
 
     def stop(self):
         if self.process.poll() is None:
