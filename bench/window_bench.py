@@ -11,13 +11,18 @@
 - the time from SDL's key event to the frame presented after it, which the
   program logs itself (VX_WINDOW_LATENCY_LOG);
 - then the same game played with a game controller (SDL's virtual one, in
-  bench/window_pad_player, from the same folder as PROGRAM): the time from
-  a button going down to the frame presented after it, and the share of a
-  core while the piece falls with the controller plugged in."""
+  bench/window_pad_player, from the same folder as PROGRAM): the share of a
+  core and the wake-ups while the piece falls with the controller plugged in
+  and at rest, and the time from a button going down to the frame presented
+  after it. The virtual controller has no device file, and its player tells
+  SDL of each change: the step that a real controller's file adds (the
+  window's watch of it waking the wait) is timed on its own, with a named
+  pipe for the file (bench/pad_wake_bench)."""
 
 import glob
 import os
 import pathlib
+import subprocess
 import sys
 import tempfile
 import time
@@ -202,8 +207,12 @@ def controller(display, program, folder, seconds):
         tap("start")
         time.sleep(0.5)
     time.sleep(1)
-    cpu, _, _ = Process(game.pid).share_of_a_core(seconds)
-    row("Window: CPU while the piece falls, a gamepad plugged in", "%.3f %% of a core" % cpu, "-", "info")
+    process = Process(game.pid)
+    cpu, wakes, _ = process.share_of_a_core(seconds)
+    row("Window: CPU while the piece falls, a gamepad at rest", "%.3f %% of a core" % cpu, "<= 0.3 %",
+        "met" if cpu <= 0.3 else "MISSED")
+    row("Window: wake-ups of the whole process meanwhile", "%.1f a second" % wakes, "-", "info")
+    row("  its threads", process.threads(), "-", "info")
 
     # Each button going down (the player logs the moment) is paired with the
     # first frame presented after it.
@@ -220,6 +229,13 @@ def controller(display, program, folder, seconds):
     window.close()
     game.wait_exit(5)
     pad.close()
+
+    # The step of a real controller's device file, on the same display.
+    pad_wake = pathlib.Path(program).parent / "bench" / "pad_wake_bench"
+    if os.access(pad_wake, os.X_OK):
+        subprocess.run([str(pad_wake), str(KEYS)], env=display.env(), check=False)
+    else:
+        row("Window: gamepad device file to its key", "no %s" % pad_wake, "-", "not measured")
     return True
 
 

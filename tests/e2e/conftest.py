@@ -68,12 +68,48 @@ def terminal(tmp_path):
     term.stop()
 
 
-# --- The window and the page: a private X display, the page built once, a
-# browser, and the figures that tests report.
+# --- Figures -----------------------------------------------------------------
+# A test that measures something (how long an end took, a peak of memory)
+# reports it with figure(TEXT); the figures are printed after the run, from
+# every worker when a file's cases run side by side (pytest-xdist).
+# figure(TEXT, largest=LABEL, value=N) also counts N towards the largest
+# value of LABEL over the run, printed as LABEL % N and the test it came from.
+
+@pytest.fixture
+def figure(record_property):
+    def report(text, largest=None, value=None):
+        record_property("figure", (text, largest, value))
+    return report
+
+
+def pytest_terminal_summary(terminalreporter):
+    figures, largest = [], {}
+    for reports in terminalreporter.stats.values():
+        for report in reports:
+            if getattr(report, "when", None) != "call":
+                continue
+            for name, told in report.user_properties:
+                if name != "figure":
+                    continue
+                text, label, value = told
+                figures.append((report.location[:2], text))
+                if label is not None and (label not in largest or value > largest[label][0]):
+                    largest[label] = (value, report.nodeid)
+    # In the order of the file (the cases of a table as they ran).
+    for _, text in sorted(figures, key=lambda figure: figure[0]):
+        terminalreporter.write_line(text)
+    for label, (value, nodeid) in sorted(largest.items()):
+        terminalreporter.write_line("%s (%s)" % (label % value, nodeid.split("::")[-1]))
+
+
+# --- The window and the page --------------------------------------------------
+# A private X display, the page built by `make web` once a run, its server
+# and a browser.
 
 import contextlib  # noqa: E402
 import fcntl  # noqa: E402
 import subprocess  # noqa: E402
+
 
 @pytest.fixture
 def display(tmp_path):
@@ -143,22 +179,3 @@ def browser():
         yield open_browser
         noise = [entry for page in pages for entry in page.noise()]
     assert not noise, "warnings or errors in the browser's console: %r" % (noise,)
-
-
-@pytest.fixture
-def figure(record_property):
-    """figure(NAME, VALUE): a figure the test measured; the end of the run
-    tells, for each name, the largest and the test that gave it."""
-    return lambda name, value: record_property("figure " + name, value)
-
-
-def pytest_terminal_summary(terminalreporter):
-    figures = {}
-    for reports in terminalreporter.stats.values():
-        for report in reports:
-            for name, value in getattr(report, "user_properties", ()):
-                if name.startswith("figure ") and getattr(report, "when", "") == "call":
-                    figures.setdefault(name[7:], []).append((value, report.nodeid))
-    for name, values in sorted(figures.items()):
-        value, nodeid = max(values)
-        terminalreporter.write_line("%s: the largest of %d is %s (%s)" % (name, len(values), value, nodeid))

@@ -1,9 +1,13 @@
 """The steps of a game that many end-to-end tests take, as a player takes
 them, on any pane of drivers/tmux.py."""
 
+import subprocess
 import time
 
-from drivers.poll import wait_until
+from drivers.poll import Timeout, wait_until
+
+# The last line that the glyphs tool (tests/e2e/glyphs_tool.cpp) draws.
+GLYPHS_DRAWN = "press q to quit"
 
 # A player's pace: keys in play 0.4 s apart, and half a second for the last
 # to be taken.
@@ -44,6 +48,40 @@ def give_up_named(pane, name):
     pane.type(name)
     pane.keys("Enter")
     return pane.wait_for("PLAY AGAIN (Y/N)", 20)
+
+
+def give_up(pane, name):
+    """Escape in play, then `name` at the prompt of a new high score if one
+    is asked for (a game that scored too little asks none), to the
+    play-again question."""
+    pane.keys("Escape")
+    screen = pane.wait_until(lambda s: "ENTER NAME" in s or "PLAY AGAIN" in s,
+                             "the name entry or the play-again question after Escape", 20)
+    if "PLAY AGAIN" not in screen:
+        pane.type(name)
+        pane.keys("Enter")
+    return pane.wait_for("PLAY AGAIN (Y/N)", 20)
+
+
+def wait_file(path, limit=10.0):
+    """`path` once it exists and is not empty; Timeout when it is not so
+    after `limit` seconds."""
+    if not wait_until(lambda: path.is_file() and path.stat().st_size > 0, limit):
+        raise Timeout("no %s after %g s" % (path, limit))
+    return path
+
+
+def without_a_terminal(command, cwd, limit=20):
+    """`command` run with standard input not a terminal (nothing on it):
+    its exit status, and its standard output and standard error apart, as
+    text (runs.without_terminal gives them together)."""
+    return subprocess.run([str(word) for word in command], cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True, timeout=limit)
+
+
+def row(screen, number):
+    """Row `number` (1-based) of a captured screen."""
+    return screen.split("\n")[number - 1]
 
 
 def well_columns(screen):

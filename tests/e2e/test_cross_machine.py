@@ -6,7 +6,7 @@ recording replays to on the in-memory console (render_screen_tool): as the
 renderer draws it for the window, pixel for pixel, and as the terminal
 shows its characters."""
 
-# pytest: -n 2 --dist loadgroup
+# xdist: -n 2 --dist loadgroup
 
 import time
 from dataclasses import dataclass

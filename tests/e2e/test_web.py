@@ -3,7 +3,7 @@ web` builds, with real key events. The instructions page of a page opened
 with ?seed=1 holds exactly the bytes that the renderer draws natively from
 the in-memory console (render_screen_tool)."""
 
-# pytest: -n 2 --dist loadgroup
+# xdist: -n 2 --dist loadgroup
 
 import subprocess
 import time

@@ -3,10 +3,10 @@ linked, watched at every speed (one changed half-way) to the screens and
 scores they end on, without writing the stored table; a picture saved;
 what is no recording, in a file or a link, refused on one line."""
 
-# pytest: -n 3
+# xdist: -n 3 --dist loadgroup
 
-# The cases come in an order that lets the three workers share them out
-# evenly: each takes the next two in turn, the long ones first.
+# The cases come longest first, so that the three workers (each taking the
+# next case as it is free) share them out evenly.
 
 import base64
 import gzip

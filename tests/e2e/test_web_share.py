@@ -4,7 +4,7 @@ same final screen, score and table; a game recorded in the terminal
 replays on the page, opened with the file picker and watched at 8x, to the
 same final screen."""
 
-# pytest: -n 2
+# xdist: -n 2
 
 import os
 import time

@@ -9,7 +9,7 @@ of its own. The keys the game took are read from the page's own recording
 of the game. The phone's screenshots stay in the build folder's
 web_screens/."""
 
-# pytest: -n 2
+# xdist: -n 2
 
 import time
 

@@ -5,9 +5,10 @@ closed), and SIGTERM, SIGHUP or SIGINT in play and at the name prompt. Each
 run is started from a terminal, as a player starts it, and must end within
 a second with its status (1 for the lost display, 128 + n for signal n),
 the terminal's modes as they were, HIGHSCOR as it was and no sanitizer
-report. The slowest end is told at the end of the run (figure end_ms)."""
+report. The time each end took is a figure, and the slowest of them is
+printed after the run."""
 
-# pytest: -n 9
+# xdist: -n 9 --dist loadgroup
 
 import os
 import signal
@@ -16,11 +17,14 @@ import time
 
 import pytest
 
+import runs
 import window_steps
 from drivers.poll import wait_until
 
-# How long an end may take, in milliseconds.
+# How long an end may take, in milliseconds; each is a figure, and the
+# slowest of them is printed after the run.
 LIMIT_MS = int(os.environ.get("FAULT_LIMIT_MS", "1000"))
+SLOWEST = "window faults: the slowest end took %d ms"
 
 # The stages a run is taken to before its end: the title (its pieces still
 # falling, its tones sounding), play (a piece falling) or the name prompt
@@ -29,7 +33,8 @@ LIMIT_MS = int(os.environ.get("FAULT_LIMIT_MS", "1000"))
 # a write to the socket of a server gone would raise), a signal's name sends
 # that signal. Standard error goes to a file, or is closed (and then nothing
 # the program opens may take its number). The longest runs come first, so
-# that the workers (taking a case each in turn) share them out evenly.
+# that the workers (each taking the next case as it is free) share them out
+# evenly.
 RUNS = [
     # name              stage    full   end             standard error  the program's variables
     ("lost-name",       "name",  False, "display",      "file",   {}),
@@ -77,14 +82,12 @@ def test_fault(program, display, terminal, screens, run_dir, tmp_path, figure,
                name, stage, full, end, stderr, variables):
     fifo = tmp_path / "tones.fifo"
     os.mkfifo(fifo)
-    env = {"DISPLAY": display.name, "SDL_AUDIODRIVER": "dummy",
+    env = {"DISPLAY": display.name, "WAYLAND_DISPLAY": None, "SDL_AUDIODRIVER": "dummy",
            "LSAN_OPTIONS": display.env()["LSAN_OPTIONS"] + ":print_suppressions=0"}
     env.update({key: value.format(fifo=fifo) for key, value in variables.items()})
-    pane = terminal.run("env -u WAYLAND_DISPLAY sh -c 'echo $$ > pid; exec \"$0\" --window' '%s' %s" % (
-        program, "2> stderr" if stderr == "file" else "2>&-"), cwd=run_dir, env=env)
-    pid = wait_until(lambda: (run_dir / "pid").is_file() and (run_dir / "pid").read_text().strip(), 10)
-    assert pid, "the program did not start; the screen:\n" + pane.screen()
-    pid = int(pid)
+    pane = runs.start(terminal, [program, "--window"], cwd=run_dir, env=env,
+                      redirect="2> {stderr}" if stderr == "file" else "2>&-")
+    pid = runs.pid_of(pane)
     window = display.window(limit=15)
     reach(stage, window, screens)
     if full:
@@ -110,20 +113,19 @@ def test_fault(program, display, terminal, screens, run_dir, tmp_path, figure,
         want = 128 + getattr(signal, "SIG" + end)
         os.kill(pid, getattr(signal, "SIG" + end))
     ended = wait_until(lambda: pane.exit_status() is not None, 2.0, 0.01)
-    elapsed = round((time.monotonic() - start) * 1000)
+    took = round((time.monotonic() - start) * 1000)
     assert ended, "still running 2 s after the %s (%s); the screen:\n%s" % (
         end, subprocess.run(["ps", "-o", "stat=,pcpu=", "-p", str(pid)], capture_output=True, text=True).stdout.strip()
         or "gone", pane.screen())
-    figure("end_ms", elapsed)
-    assert elapsed <= LIMIT_MS, "ended %d ms after the %s" % (elapsed, end)
-    assert pane.exit_status() == want, "exit status %s, not %d" % (pane.exit_status(), want)
-    assert wait_until(lambda: (pane.files / "stty.after").is_file() and (pane.files / "stty.after").stat().st_size,
-                      5) and pane.modes_restored(), "the terminal's modes changed"
+    figure("window faults: %s: the game ended in %d ms" % (name, took), largest=SLOWEST, value=took)
+    assert took <= LIMIT_MS, "ended %d ms after the %s" % (took, end)
+    said = runs.stderr_of(pane)
+    assert pane.exit_status() == want, "exit status %s, not %d: %s" % (pane.exit_status(), want, said)
+    assert runs.modes_restored(pane), "the terminal's modes changed"
     assert (run_dir / "HIGHSCOR").read_bytes() == highscor, "HIGHSCOR changed"
-    if stderr == "file":
-        said = (run_dir / "stderr").read_text(errors="replace")
-        assert "Sanitizer" not in said and "runtime error" not in said, "a sanitizer's report: " + said
-        if end == "display":
-            # One line that says what happened, and nothing from the X library.
-            assert len(said.splitlines()) == 1 and "lost its display %s" % display.name in said, \
-                "standard error: %s" % said[:400]
+    report = runs.sanitizer_report(said)
+    assert report is None, report
+    if end == "display" and stderr == "file":
+        # One line that says what happened, and nothing from the X library.
+        assert len(said.splitlines()) == 1 and "lost its display %s" % display.name in said, \
+            "standard error: %s" % said[:400]
