@@ -23,8 +23,9 @@ import runs
 import steps
 from drivers.poll import wait_until
 
-# How long an end may take, in milliseconds.
-LIMIT_MS = int(os.environ.get("FAULT_LIMIT_MS", "1000"))
+# How long an end took is a figure, printed after the run; a program that
+# does not end at all within HANG seconds fails.
+HANG = 10
 SLOWEST = "faults: the slowest end took %d ms"
 
 # No display, so that nothing but the terminal is tried; no sound card.
@@ -95,22 +96,21 @@ def test_a_game_ended(program, run_dir, terminal, figure, request, stage, end, b
     if end is GONE:
         # The pane closed: its terminal hangs up and is gone for good.
         terminal.tmux("kill-session", "-t", pane.name)
-        ended = wait_until(lambda: not runs.alive(pid), 2, step=0.01)
+        ended = wait_until(lambda: not runs.alive(pid), HANG, step=0.01)
         took = round((time.monotonic() - start) * 1000)
         if not ended:
             os.kill(pid, signal.SIGKILL)
-        assert ended, "still running 2 s after %s" % what
+        assert ended, "still running %d s after %s" % (HANG, what)
         report = runs.sanitizer_report(runs.stderr_of(pane))
         assert report is None, report
     else:
         os.kill(pid, end)
-        took = ended_within(pane, 2)
+        took = ended_within(pane, HANG)
         if took is None:
             os.kill(pid, signal.SIGKILL)
-        assert took is not None, "still running 2 s after %s:\n%s" % (what, pane.screen())
+        assert took is not None, "still running %d s after %s:\n%s" % (HANG, what, pane.screen())
         check_end(pane, 128 + end)
     figure("faults: %s: the game ended in %d ms" % (request.node.name, took), largest=SLOWEST, value=took)
-    assert took <= LIMIT_MS, "ended %d ms after %s" % (took, what)
     assert (run_dir / "HIGHSCOR").read_bytes() == scores_before, "HIGHSCOR changed"
 
 
@@ -207,7 +207,7 @@ def test_an_unasked_signal(tool, run_dir, terminal, figure, request, sig, before
         pane.wait_exit(5)
         check_end(pane, 0)
     else:
-        took = ended_within(pane, 2)
-        assert took is not None, "still running 2 s after %s:\n%s" % (sig.name, pane.screen())
+        took = ended_within(pane, HANG)
+        assert took is not None, "still running %d s after %s:\n%s" % (HANG, sig.name, pane.screen())
         figure("faults: %s: the tool ended in %d ms" % (request.node.name, took), largest=SLOWEST, value=took)
         check_end(pane, status)

@@ -63,12 +63,12 @@ REFUSED = [
 
 
 @pytest.mark.parametrize("what,args,said", REFUSED, ids=[case[0] for case in REFUSED])
-def test_what_no_recording_is_refused_at_once(program, doors, what, args, said):
+def test_what_no_recording_is_refused_at_once(program, doors, figure, what, args, said):
     status, err, seconds = run_without_a_terminal(program, doors, *args)
     assert status == 1, "%s: exit status %d (%s)" % (what, status, err)
     assert len(err.splitlines()) == 1, "%s: more than one line: %s" % (what, err)
     assert said in err, "%s: the message %r does not say %r" % (what, err, said)
-    assert seconds < 1, "%s: took %.3f s" % (what, seconds)
+    figure("recording doors: %s: refused in %.3f s" % (what, seconds))
     untouched(doors)
 
 

@@ -1,4 +1,4 @@
-#include "machines/terminal/display.h"
+#include "machines/terminal/terminal_display.h"
 
 #include <climits>
 #include <clocale>
@@ -305,7 +305,7 @@ void TerminalDisplay::resized() {
   lines_ = LINES;
   cols_ = COLS;
   layout_ = layout_for(lines_, cols_);
-  frame_.invalidate();
+  shown_.invalidate();
   painter_.forget(cols_);
   message_pending_ = !layout_.fits;
 }
@@ -322,14 +322,14 @@ void TerminalDisplay::present(const Screen& screen) {
   if (screen_ == nullptr) return;
   if (!layout_.fits) return show_size_message();
   out_.clear();
-  if (!frame_.valid()) begin_whole(out_);
+  if (!shown_.valid()) begin_whole(out_);
   const int last_line = lines_ - 1;
   const int last_col = cols_ - 1;
-  frame_.update(screen, layout_.rows, [&](int row, int col, const Cell& look) {
+  shown_.update(screen, layout_.rows, [&](int row, int col, const Cell& seen) {
     const int line = layout_.top + row - 1;
     const int column = layout_.left + col - 1;
     if (skip_last_cell_ && line == last_line && column == last_col) return;
-    painter_.paint(out_, strings_, line, column, style_for(look, depth_), glyph_bytes_[look.ch]);
+    painter_.paint(out_, strings_, line, column, style_for(seen, depth_), glyph_bytes_[seen.ch]);
   });
   // The cursor last, where the typing goes on; the cells drawn above may
   // have moved it.
@@ -362,7 +362,7 @@ void TerminalDisplay::draw_size_message() {
   }
   send(out_);
   painter_.forget(cols_);
-  frame_.invalidate();
+  shown_.invalidate();
 }
 
 void TerminalDisplay::send(const std::string& bytes) {

@@ -1,4 +1,4 @@
-#include "console/line_input.h"
+#include "console/line_editor.h"
 
 #include "console/keys.h"
 

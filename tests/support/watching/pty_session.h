@@ -1,7 +1,8 @@
 #pragma once
 // The real program in a pseudo-terminal of our own: started with forkpty in a
-// window of a given size, every byte it writes read and time-stamped, keys
-// written to it, and its screen followed by a VtScreen.
+// window of a given size (or, in its place, a function of the caller's run
+// in the child, whose terminal it is), every byte it writes read and
+// time-stamped, keys written to it, and its screen followed by a VtScreen.
 
 #include <sys/types.h>
 
@@ -14,10 +15,7 @@
 
 #include "vt_screen.h"
 
-namespace vxbench {
-
-// Nanoseconds of the monotonic clock.
-std::int64_t now_ns();
+namespace vx::testing {
 
 class PtySession {
  public:
@@ -27,6 +25,9 @@ class PtySession {
     int rows = 25;
     int cols = 80;
     std::vector<std::pair<std::string, std::string>> env;  // set in the child
+    // Run in the child instead of `program`; what it returns is the child's
+    // exit status.
+    std::function<int()> child;
   };
 
   // A burst: output that arrived with no gap of more than the burst gap.
@@ -58,6 +59,9 @@ class PtySession {
   std::function<void(std::int64_t, std::string_view)> on_chunk;
 
   void send(std::string_view bytes);
+  // The terminal's window takes a new size (the child is told, as a
+  // terminal emulator's resize tells it).
+  void resize(int rows, int cols);
   // Read whatever arrives within `ms` milliseconds (returns at the deadline).
   void pump_for(int ms);
   // Read until the screen shows the UTF-8 text; false after `ms`.
@@ -107,4 +111,4 @@ class PtySession {
 // Milliseconds of silence that end a burst of output.
 inline constexpr int kBurstGapMs = 3;
 
-}  // namespace vxbench
+}  // namespace vx::testing

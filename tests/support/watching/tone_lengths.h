@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vxbench {
+namespace vx::testing {
 
 struct MeasuredTone {
   double freq_hz;
@@ -21,4 +21,4 @@ struct MeasuredTone {
 
 std::vector<MeasuredTone> measure_tones(const std::vector<std::int16_t>& samples, int sample_rate);
 
-}  // namespace vxbench
+}  // namespace vx::testing

@@ -13,9 +13,10 @@
 
 #include "console/machine.h"
 #include "console/screen.h"
-#include "machines/terminal/frame.h"
+#include "machines/terminal/cell_painter.h"
+#include "machines/terminal/cell_style.h"
 #include "machines/terminal/layout.h"
-#include "machines/terminal/look.h"
+#include "machines/terminal/shown_cells.h"
 
 struct screen;
 struct _win_st;
@@ -25,15 +26,13 @@ namespace vx::term {
 class TerminalDisplay {
  public:
   TerminalDisplay() = default;
-  TerminalDisplay(const TerminalDisplay&) = delete;
-  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
-  ~TerminalDisplay() { close(); }
 
   // Takes over the terminal on standard input and output. False with a
   // one-line reason when there is none or it cannot be used.
   bool open(std::string& error);
-  // Gives the terminal back exactly as it was.
+  // Gives the terminal back exactly as it was, as its end does.
   void close();
+  ~TerminalDisplay() { close(); }
   bool is_open() const { return screen_ != nullptr; }
 
   // The terminal's modes before open() and the bytes that reset its screen,
@@ -50,7 +49,7 @@ class TerminalDisplay {
 
   bool fits() const { return layout_.fits; }
   // Something must be drawn even if the screen model did not change.
-  bool needs_redraw() const { return !frame_.valid() || message_pending_; }
+  bool needs_redraw() const { return !shown_.valid() || message_pending_; }
 
   // Sends what changed on `screen` (or the size message) to the terminal,
   // and shows the cursor at the screen's cursor position while the screen
@@ -65,6 +64,10 @@ class TerminalDisplay {
   // One call reads a bounded number of them, so that a flood of input (a
   // long paste) cannot hold the game up: the rest wait for the next call.
   void read_keys(KeyQueue& keys, bool keep);
+
+  // It holds the terminal: never copied.
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
  private:
   // The steps of open(): that standard input and output are a terminal of
@@ -100,7 +103,7 @@ class TerminalDisplay {
   Layout layout_{};
   int lines_ = 0;
   int cols_ = 0;
-  ShownFrame frame_;
+  ShownCells shown_;
   bool message_pending_ = false;
 };
 

@@ -37,7 +37,7 @@ inline ColorDepth color_depth(bool has_colors, int colors, int pairs) {
 // colours of its own palette, as far as its terminfo entry offers them.
 enum class ColorSource {
   kPalette,  // the terminal's palette, depth from terminfo (color_depth)
-  kNone,     // no colour sequences at all: the look of ColorDepth::kNone
+  kNone,     // no colour sequences at all: the cells styled as ColorDepth::kNone
   kDirect,   // the sixteen colours as RGB values, 38;2;R;G;B and 48;2;R;G;B
 };
 

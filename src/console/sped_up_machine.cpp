@@ -1,4 +1,4 @@
-#include "console/replay_speed.h"
+#include "console/sped_up_machine.h"
 
 #include <algorithm>
 

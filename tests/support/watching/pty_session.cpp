@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,13 +20,15 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace vxbench {
+#include "machines/posix/posix_clock.h"
 
-std::int64_t now_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
+namespace vx::testing {
+
+namespace {
+
+std::int64_t now_ns() { return posix::monotonic_ns(); }
+
+}  // namespace
 
 PtySession::PtySession(const Options& options) : screen_(options.rows, options.cols) {
   winsize ws{};
@@ -42,6 +45,7 @@ PtySession::PtySession(const Options& options) : screen_(options.rows, options.c
     unsetenv("LINES");
     unsetenv("COLUMNS");
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+    if (options.child) _exit(options.child());
     execl(options.program.c_str(), options.program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -78,6 +82,13 @@ void PtySession::send(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+void PtySession::resize(int rows, int cols) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_, TIOCSWINSZ, &ws);
 }
 
 void PtySession::close_burst() {
@@ -218,4 +229,4 @@ std::vector<PtySession::ThreadSwitches> PtySession::context_switches() const {
   return out;
 }
 
-}  // namespace vxbench
+}  // namespace vx::testing

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vxbench {
+namespace vx::testing {
 
 struct VtCell {
   char32_t ch = U' ';
@@ -88,4 +88,4 @@ std::size_t changed_cell_bytes(const VtScreen& after, const std::vector<VtCell>&
 // How many cells differ.
 std::size_t changed_cells(const std::vector<VtCell>& a, const std::vector<VtCell>& b);
 
-}  // namespace vxbench
+}  // namespace vx::testing

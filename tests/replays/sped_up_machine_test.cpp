@@ -1,7 +1,7 @@
 // A replay watched faster ends on the same screen, score and table as at
 // its own pace, in a fraction of the time.
 
-#include "console/replay_speed.h"
+#include "console/sped_up_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/main_loop.h"
+#include "app/session.h"
 #include "console/recording.h"
 #include "game/game.h"
 #include "test_console.h"
@@ -29,30 +29,31 @@ struct Ended {
 
 // `change`, when given, may set another speed at every frame shown.
 Ended replay_at(const Recording& recording, int speed,
-                const std::function<void(SpedUpMachine&, std::int64_t frame)>& change = {}) {
+                const std::function<void(Session&, std::int64_t frame)>& change = {}) {
   TestMachine shown(1);
-  shown.real_files = false;
-  SpedUpMachine fast(shown, speed);
+  SessionPlan plan;
+  plan.replay = recording;
+  plan.speed = speed;
+  plan.speed_may_change = true;
+  Session session(shown, std::move(plan));
   std::int64_t frames = 0;
   std::int64_t last_now = 0;
   bool went_back = false;
   if (change) {
     shown.on_present = [&](const View&) {
-      const std::int64_t now = fast.now_ns();
+      const std::int64_t now = session.machine().now_ns();
       went_back = went_back || now < last_now;
       last_now = now;
-      change(fast, frames++);
+      change(session, frames++);
     };
   }
-  ReplayMachine machine(fast, recording);
-  Console con(machine, &machine);
-  Game game(con);
+  const Game& game = session.game();
   Ended out;
   try {
-    run_program(game);
+    session.run();
   } catch (const TestMachine::Stalled&) {
   }
-  for (int r = 1; r <= Screen::kRows; ++r) out.rows.push_back(con.screen().row_text(r));
+  for (int r = 1; r <= Screen::kRows; ++r) out.rows.push_back(session.console().screen().row_text(r));
   out.score = game.state.score;
   out.table = game.high_scores;
   out.took_ns = shown.now();
@@ -98,14 +99,14 @@ TEST(SpedUpMachine, ASpeedChangedWhileTheReplayRunsEndsTheSame) {
   struct Case {
     const char* name;
     int first;
-    std::function<void(SpedUpMachine&, std::int64_t)> change;
+    std::function<void(Session&, std::int64_t)> change;
   };
+  const auto set = [](Session& s, int speed) { ASSERT_TRUE(s.set_speed(speed)) << speed; };
   const Case cases[] = {
-      {"faster once", 1, [](SpedUpMachine& m, std::int64_t f) { if (f == 40) m.set_speed(8); }},
-      {"slower once", 8, [](SpedUpMachine& m, std::int64_t f) { if (f == 40) m.set_speed(1); }},
-      {"every frame", 2,
-       [](SpedUpMachine& m, std::int64_t f) { m.set_speed(SpedUpMachine::kSpeeds[f % 4]); }},
-      {"the same speed again", 4, [](SpedUpMachine& m, std::int64_t) { m.set_speed(4); }},
+      {"faster once", 1, [&](Session& s, std::int64_t f) { if (f == 40) set(s, 8); }},
+      {"slower once", 8, [&](Session& s, std::int64_t f) { if (f == 40) set(s, 1); }},
+      {"every frame", 2, [&](Session& s, std::int64_t f) { set(s, SpedUpMachine::kSpeeds[f % 4]); }},
+      {"the same speed again", 4, [&](Session& s, std::int64_t) { set(s, 4); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,6 +121,30 @@ TEST(SpedUpMachine, ASpeedChangedWhileTheReplayRunsEndsTheSame) {
 TEST(SpedUpMachine, TakesOnlyTheSpeedsOffered) {
   for (const int speed : {1, 2, 4, 8}) EXPECT_TRUE(SpedUpMachine::valid_speed(speed)) << speed;
   for (const int speed : {0, -2, 3, 16}) EXPECT_FALSE(SpedUpMachine::valid_speed(speed)) << speed;
+  // A session changes the speed of a replay whose speed may change, and of
+  // nothing else.
+  Recording recording;
+  recording.has_seed = true;
+  const struct {
+    const char* what;
+    bool replays;
+    bool may_change;
+    int speed;
+    bool changed;
+  } cases[] = {
+      {"a replay whose speed may change", true, true, 4, true},
+      {"to a speed not offered", true, true, 3, false},
+      {"a replay on a clock that stays", true, false, 4, false},
+      {"no replay", false, true, 4, false},
+  };
+  for (const auto& c : cases) {
+    TestMachine shown;
+    SessionPlan plan;
+    if (c.replays) plan.replay = recording;
+    plan.speed_may_change = c.may_change;
+    Session session(shown, std::move(plan));
+    EXPECT_EQ(session.set_speed(c.speed), c.changed) << c.what;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace vxbench {
+namespace vx::testing {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::vector<MeasuredTone> measure_tones(const std::vector<std::int16_t>& samples
   return tones;
 }
 
-}  // namespace vxbench
+}  // namespace vx::testing

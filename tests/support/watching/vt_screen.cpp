@@ -4,7 +4,7 @@
 
 #include "console/cp437.h"
 
-namespace vxbench {
+namespace vx::testing {
 
 namespace {
 
@@ -349,4 +349,4 @@ std::size_t changed_cell_bytes(const VtScreen& after, const std::vector<VtCell>&
   return bytes;
 }
 
-}  // namespace vxbench
+}  // namespace vx::testing

@@ -1,4 +1,4 @@
-#include "board/frame.h"
+#include "board/well_frame.h"
 
 #include <gtest/gtest.h>
 

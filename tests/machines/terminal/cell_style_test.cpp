@@ -1,4 +1,4 @@
-#include "machines/terminal/look.h"
+#include "machines/terminal/cell_style.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ TEST(TerminalColors, PairsAreDistinctAndWithinTheTerminalsRange) {
   }
 }
 
-TEST(TerminalLook, InvisibleDifferencesFoldAway) {
+TEST(CellStyle, InvisibleDifferencesFoldAway) {
   const struct {
     Cell in, out;
   } cases[] = {
@@ -92,7 +92,7 @@ TEST(TerminalLook, InvisibleDifferencesFoldAway) {
   }
 }
 
-TEST(TerminalLook, StylePerDepth) {
+TEST(CellStyle, StylePerDepth) {
   const struct {
     Cell cell;
     ColorDepth depth;
