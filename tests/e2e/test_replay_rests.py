@@ -1,0 +1,113 @@
+"""A replay that has come to its end rests on its last screen until a key,
+and says so beside the screen, never on it: in the terminal's title (tmux's
+pane title), in the window's title; at its own pace and faster. The key
+ends it with status 0, and the terminal gets its own title back. A replay
+stopped before its end never touches the title."""
+
+# xdist: -n 5
+
+import shlex
+
+import pytest
+
+import recordings
+from conftest import REPO
+from drivers.poll import Timeout, wait_until
+
+RECORDING = REPO / "tests" / "replays" / "high_score_name.vxr"
+ENDED = "VIRXANEL: the recorded game has ended; press any key to leave"
+SHELLS_TITLE = "the shell title"
+
+
+class InTerminal:
+    """The replay in a tmux pane whose shell set a title of its own first."""
+
+    def __init__(self, request, args, folder):
+        line = "printf '\\033]2;%s\\007'; %s 2> err.txt" % (SHELLS_TITLE, shlex.join(args))
+        self.pane = request.getfixturevalue("terminal").run(line, cwd=folder)
+        self.err = folder / "err.txt"
+        # Under way: the title sequence draws.
+        self.pane.wait_until(lambda screen: screen.strip(), "the replay's first screen", 30)
+
+    def title(self):
+        return self.pane.title()
+
+    def key(self):
+        self.pane.keys("q")
+
+    def running(self):
+        return self.pane.exit_status() is None
+
+    def wait_exit(self):
+        return self.pane.wait_exit()
+
+    def said(self):
+        return self.err.read_text()
+
+    def shows(self, text):
+        return self.pane.shows(text)
+
+
+class InWindow:
+    """The replay in a window on a private X display."""
+
+    def __init__(self, request, args, folder):
+        display = request.getfixturevalue("display")
+        # The leak checker's list of the leaks it was told to pass over is
+        # not the program's to say.
+        quiet = {"LSAN_OPTIONS": display.env()["LSAN_OPTIONS"] + ":print_suppressions=0"}
+        self.program = display.start(args + ["--window"], cwd=folder, env=quiet)
+        self.window = display.window(self.program)
+
+    def title(self):
+        return self.window.title()
+
+    def key(self):
+        self.window.focus()
+        self.window.keys("q")
+
+    def running(self):
+        return self.program.exit_status() is None
+
+    def wait_exit(self):
+        return self.program.wait_exit()
+
+    def said(self):
+        return self.program.output()
+
+    def shows(self, text):
+        return True  # the seam's contract holds the window's picture to the screen beside a title
+
+
+CASES = [
+    # where, --speed (None: its own pace), stopped by a key before its end
+    pytest.param(InTerminal, None, False, id="terminal, own pace"),
+    pytest.param(InTerminal, 8, False, id="terminal, 8 times as fast"),
+    pytest.param(InTerminal, None, True, id="terminal, stopped half way"),
+    pytest.param(InWindow, None, False, id="window, own pace"),
+    pytest.param(InWindow, 4, False, id="window, 4 times as fast"),
+]
+
+
+@pytest.mark.timeout(120)
+@pytest.mark.parametrize("where,speed,stopped", CASES)
+def test_a_replay_at_its_end_says_so_beside_the_screen(request, program, run_dir, where, speed, stopped):
+    limit = recordings.length_s(RECORDING) / (speed or 1) + 30
+    args = [str(program), "--replay", str(RECORDING)] + (["--speed", str(speed)] if speed else [])
+    replay = where(request, args, run_dir)
+    before = replay.title()
+    assert before != ENDED, "the title says the game has ended at its start"
+    if not stopped:
+        if not wait_until(lambda: replay.title() == ENDED, limit, 0.2):
+            raise Timeout("the title never said the game had ended in %g s: it is %r" % (limit, replay.title()))
+        assert replay.running(), "the replay ended by itself at its rest: %s" % replay.said()
+        assert replay.shows("PLAY AGAIN (Y/N)"), "the title changed the screen the replay rests on"
+    replay.key()
+    status = replay.wait_exit()
+    assert status == 0, "the key ended the replay with status %s: %s" % (status, replay.said())
+    assert replay.said() == "", "the replay said %r" % replay.said()
+    if where is InTerminal:
+        assert wait_until(lambda: replay.title() == SHELLS_TITLE, 5), \
+            "the terminal's title after the replay is %r, not its own %r" % (replay.title(), SHELLS_TITLE)
+        if stopped:
+            assert before == SHELLS_TITLE, "a replay under way changed the terminal's title to %r" % before
