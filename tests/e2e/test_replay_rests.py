@@ -4,7 +4,7 @@ pane title), in the window's title; at its own pace and faster. The key
 ends it with status 0, and the terminal gets its own title back. A replay
 stopped before its end never touches the title."""
 
-# xdist: -n 5
+# xdist: -n 6
 
 import shlex
 
@@ -111,3 +111,32 @@ def test_a_replay_at_its_end_says_so_beside_the_screen(request, program, run_dir
             "the terminal's title after the replay is %r, not its own %r" % (replay.title(), SHELLS_TITLE)
         if stopped:
             assert before == SHELLS_TITLE, "a replay under way changed the terminal's title to %r" % before
+
+
+@pytest.mark.timeout(60)
+def test_stopped_at_its_rest_the_shell_has_its_title_and_fg_brings_ours_back(program, run_dir, terminal):
+    # Under a shell with job control, as a player runs it: Ctrl-Z gives the
+    # shell its title while the replay is stopped, fg shows ours again, and
+    # the key that ends the replay gives the shell its own for good (once,
+    # however often the game was stopped and resumed).
+    pane = terminal.run("PS1='sh> ' bash --norc --noprofile -i", cwd=run_dir)
+    pane.wait_for("sh>")
+    pane.type("printf '\\033]2;%s\\007'; %s --speed 8 2> err.txt" % (SHELLS_TITLE, shlex.join(
+        [str(program), "--replay", str(RECORDING)])))
+    pane.keys("Enter")
+    if not wait_until(lambda: pane.title() == ENDED, 30, 0.2):
+        raise Timeout("the title never said the game had ended: it is %r; the screen:\n%s" % (
+            pane.title(), pane.screen()))
+    for round in (1, 2):
+        pane.keys("C-z")
+        pane.wait_for("Stopped", 5)
+        assert wait_until(lambda: pane.title() == SHELLS_TITLE, 5), \
+            "stopped (%d), the shell's title is %r" % (round, pane.title())
+        pane.type("fg")
+        pane.keys("Enter")
+        assert wait_until(lambda: pane.title() == ENDED, 5), "after fg (%d) the title is %r" % (round, pane.title())
+    pane.keys("q")
+    pane.wait_for("sh>", 5)
+    assert wait_until(lambda: pane.title() == SHELLS_TITLE, 5), \
+        "after the replay the shell's title is %r, not its own" % pane.title()
+    assert (run_dir / "err.txt").read_text() == "", "the replay said %r" % (run_dir / "err.txt").read_text()

@@ -271,7 +271,7 @@ bool TerminalDisplay::open(std::string& error) {
   status_line.from = capability("fsl");
   status_line.off = capability("dsl");
   title_ = title_strings(term, tmux != nullptr && *tmux != '\0', status_line);
-  titled_ = false;
+  titled_ = title_on_view_ = false;
   resized();
   return true;
 }
@@ -292,7 +292,8 @@ void TerminalDisplay::close() {
 void TerminalDisplay::suspend() {
   if (screen_ == nullptr) return;
   // The shell gets the terminal's own title back while the game is stopped.
-  if (titled_) send(title_.restore);
+  if (title_on_view_) send(title_.restore);
+  title_on_view_ = false;
   send(strings_.sgr0);
   endwin();
 }
@@ -304,20 +305,23 @@ void TerminalDisplay::resume() {
   // drawn whole at the next present, the size taken anew.
   reset_prog_mode();
   keypad(input_, TRUE);
-  if (titled_) send(title_.show(title_text_, true));
+  // Ours again, the terminal's own kept once more (a resize resumes too,
+  // with ours still on view).
+  if (titled_ && !title_on_view_) send(title_.show(title_text_, true));
+  title_on_view_ = titled_;
   resized();
 }
 
 void TerminalDisplay::show_status(std::string_view line) {
   if (screen_ == nullptr || !title_.usable()) return;
   if (line.empty()) {
-    if (titled_) send(title_.restore);
-    titled_ = false;
+    if (title_on_view_) send(title_.restore);
+    titled_ = title_on_view_ = false;
     return;
   }
   title_text_ = status_title(line);
-  send(title_.show(title_text_, !titled_));
-  titled_ = true;
+  send(title_.show(title_text_, !title_on_view_));
+  titled_ = title_on_view_ = true;
 }
 
 void TerminalDisplay::resized() {

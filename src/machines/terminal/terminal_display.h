@@ -40,7 +40,7 @@ class TerminalDisplay {
   // The terminal's modes before open() and the bytes that reset its screen
   // (and give back its title while ours is on view), for the crash handler.
   const termios& saved_modes() const { return saved_modes_; }
-  std::string reset_bytes() const { return titled_ ? reset_bytes_ + title_.restore : reset_bytes_; }
+  std::string reset_bytes() const { return title_on_view_ ? reset_bytes_ + title_.restore : reset_bytes_; }
 
   // Leave the terminal for a while (Ctrl-Z) and come back to it.
   void suspend();
@@ -113,8 +113,9 @@ class TerminalDisplay {
   ShownCells shown_;
   bool message_pending_ = false;
   TitleStrings title_;
-  std::string title_text_;  // the title shown while titled_
-  bool titled_ = false;     // ours is on view, the terminal's own saved
+  std::string title_text_;      // our title, while titled_
+  bool titled_ = false;         // a status line is told
+  bool title_on_view_ = false;  // ours is on view, the terminal's own saved
 };
 
 }  // namespace vx::term
