@@ -45,22 +45,15 @@ inline bool starts_with(std::string_view text, std::string_view prefix) {
 // program runs inside tmux (TMUX is set), with the status line its terminfo
 // entry describes.
 inline TitleStrings title_strings(std::string_view term, bool in_tmux, const StatusLineCapabilities& caps) {
-  TitleStrings out;
   // Under tmux TERM names what tmux emulates (tmux-256color, or screen* in
   // older set-ups), and tmux takes xterm's escapes whatever it is called.
   const bool xterm_like = starts_with(term, "xterm") || starts_with(term, "tmux") ||
                           (in_tmux && starts_with(term, "screen"));
-  if (xterm_like) {
-    out.save = "\033[22;2t";  // push the window title
-    out.begin = "\033]2;";
-    out.end = "\a";
-    out.restore = "\033[23;2t";  // pop it
-  } else if (caps.present && !caps.to.empty() && !caps.from.empty()) {
-    out.begin = caps.to;
-    out.end = caps.from;
-    out.restore = caps.off.empty() ? out.begin + out.end : caps.off;
-  }
-  return out;
+  // Push the window's title, set it, pop it.
+  if (xterm_like) return {"\033[22;2t", "\033]2;", "\a", "\033[23;2t"};
+  if (caps.present && !caps.to.empty() && !caps.from.empty())
+    return {"", caps.to, caps.from, caps.off.empty() ? caps.to + caps.from : caps.off};
+  return {};
 }
 
 }  // namespace vx::term
