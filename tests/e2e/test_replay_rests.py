@@ -13,6 +13,7 @@ import pytest
 import recordings
 from conftest import REPO
 from drivers.poll import Timeout, wait_until
+from drivers.xvfb import Expected
 
 RECORDING = REPO / "tests" / "replays" / "high_score_name.vxr"
 ENDED = "VIRXANEL: the recorded game has ended; press any key to leave"
@@ -44,8 +45,9 @@ class InTerminal:
     def said(self):
         return self.err.read_text()
 
-    def shows(self, text):
-        return self.pane.shows(text)
+    def shows_the_end(self, picture, rows):
+        """Waits until the pane shows the screen the replay ends on, row for row."""
+        recordings.wait_rows(self.pane, rows, "the replay at its rest", 5)
 
 
 class InWindow:
@@ -75,8 +77,9 @@ class InWindow:
     def said(self):
         return self.program.output()
 
-    def shows(self, text):
-        return True  # the seam's contract holds the window's picture to the screen beside a title
+    def shows_the_end(self, picture, rows):
+        """Waits until the window shows the screen the replay ends on, pixel for pixel."""
+        self.window.wait_shows(Expected("the screen the replay rests on", picture, 1, 1, 25, 80, 2), 5)
 
 
 CASES = [
@@ -91,8 +94,11 @@ CASES = [
 
 @pytest.mark.timeout(120)
 @pytest.mark.parametrize("where,speed,stopped", CASES)
-def test_a_replay_at_its_end_says_so_beside_the_screen(request, program, run_dir, where, speed, stopped):
+def test_a_replay_at_its_end_says_so_beside_the_screen(request, program, tool, run_dir, tmp_path, where, speed,
+                                                        stopped):
     limit = recordings.length_s(RECORDING) / (speed or 1) + 30
+    # The screen it rests on, as the in-memory console replays it.
+    end_picture, end_rows = recordings.replayed_end(tool("render_screen_tool"), RECORDING, tmp_path)
     args = [str(program), "--replay", str(RECORDING)] + (["--speed", str(speed)] if speed else [])
     replay = where(request, args, run_dir)
     before = replay.title()
@@ -101,7 +107,8 @@ def test_a_replay_at_its_end_says_so_beside_the_screen(request, program, run_dir
         if not wait_until(lambda: replay.title() == ENDED, limit, 0.2):
             raise Timeout("the title never said the game had ended in %g s: it is %r" % (limit, replay.title()))
         assert replay.running(), "the replay ended by itself at its rest: %s" % replay.said()
-        assert replay.shows("PLAY AGAIN (Y/N)"), "the title changed the screen the replay rests on"
+        # The title beside the screen, and the screen as it was.
+        replay.shows_the_end(end_picture, end_rows)
     replay.key()
     status = replay.wait_exit()
     assert status == 0, "the key ended the replay with status %s: %s" % (status, replay.said())
