@@ -305,28 +305,25 @@ TEST(SaveHighScoresMerged, AScoreSavedMeanwhileByAnotherGameIsKept) {
     const char* what;
     bool file_there;                     // after the other game (or whatever) touched it
     std::string meanwhile;               // the file's bytes then
-    HighScoreEntry mine;
+    std::int32_t score;                  // this game's new entry
+    const char* name;
     std::string want;                    // the file afterwards
   } cases[] = {
-      {"different scores", true,
-       format_high_scores(theirs),
-       {820, "MINE"},
+      {"different scores", true, format_high_scores(theirs), 820, "MINE",
        "1000,\"S1\"\r\n900,\"S2\"\r\n820,\"MINE\"\r\n800,\"S3\"\r\n700,\"S4\"\r\n650,\"THEIRS\"\r\n"
        "600,\"S5\"\r\n500,\"S6\"\r\n400,\"S7\"\r\n300,\"S8\"\r\n"},
       // Among equal scores the later entry stands above: this one's.
-      {"the same score", true,
-       format_high_scores(theirs),
-       {650, "MINE"},
+      {"the same score", true, format_high_scores(theirs), 650, "MINE",
        "1000,\"S1\"\r\n900,\"S2\"\r\n800,\"S3\"\r\n700,\"S4\"\r\n650,\"MINE\"\r\n650,\"THEIRS\"\r\n"
        "600,\"S5\"\r\n500,\"S6\"\r\n400,\"S7\"\r\n300,\"S8\"\r\n"},
       // Ten better scores saved meanwhile: this one no longer enters, and
       // the file is left as it is.
-      {"pushed out", true, format_high_scores(sample_table("X")), {90, "MINE"},
+      {"pushed out", true, format_high_scores(sample_table("X")), 90, "MINE",
        format_high_scores(sample_table("X"))},
-      {"the file removed", false, "", {150, "MINE"},
+      {"the file removed", false, "", 150, "MINE",
        "150,\"MINE\"\r\n" + default_file().substr(0, 13 * 9)},
       // What can be read of a damaged file stays, as a load would take it.
-      {"the file damaged", true, "700,\"KEPT\"\r\n1e99999,\"BAD\"\r\n", {150, "MINE"},
+      {"the file damaged", true, "700,\"KEPT\"\r\n1e99999,\"BAD\"\r\n", 150, "MINE",
        "700,\"KEPT\"\r\n150,\"MINE\"\r\n" + default_file().substr(0, 13 * 8)},
   };
   for (const auto& c : cases) {
@@ -335,11 +332,11 @@ TEST(SaveHighScoresMerged, AScoreSavedMeanwhileByAnotherGameIsKept) {
     Game game(con);
     con.files[Game::kHighScoreFile] = format_high_scores(at_start);
     load_high_scores(game);
-    place_high_score(game.high_scores, c.mine.score, c.mine.name);
+    place_high_score(game.high_scores, c.score, c.name);
     const HighScoreTable shown = game.high_scores;
     if (c.file_there) con.files[Game::kHighScoreFile] = c.meanwhile;
     else con.files.erase(Game::kHighScoreFile);
-    save_high_scores(game, c.mine);
+    save_high_scores(game, {c.score, c.name});
     EXPECT_EQ(con.files[Game::kHighScoreFile], c.want);
     EXPECT_EQ(game.high_scores, shown);
     EXPECT_EQ(game.high_score_problems, Lines{});

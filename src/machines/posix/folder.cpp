@@ -144,9 +144,14 @@ bool HeldFolder::open(const std::string& path, int& error) {
 }
 
 std::string leftover_name(std::string_view base, pid_t pid, unsigned counter, std::string_view suffix) {
+  // Appended piece by piece: GCC 12 at -O2 mistakes a chain of temporaries
+  // here for an overlapping copy (-Wrestrict).
   std::string name = ".";
   name += base;
-  name += "." + std::to_string(pid) + "." + std::to_string(counter);
+  name += '.';
+  name += std::to_string(pid);
+  name += '.';
+  name += std::to_string(counter);
   name += suffix;
   return name;
 }
