@@ -20,7 +20,7 @@
 // Screen::cursor_visible(). The capabilities are read by name here.
 #undef cursor_visible
 
-#include "machines/terminal/keymap.h"
+#include "console/keymap.h"
 
 namespace vx::term {
 

@@ -15,12 +15,12 @@
 #include "console/render/renderer.h"
 #include "machines/sdl/sdl_audio.h"
 #include "machines/window/display_loss.h"
-#include "machines/window/event_wait.h"
+#include "console/window/event_wait.h"
 #include "machines/window/screen_picture.h"
-#include "machines/window/window_blit.h"
+#include "console/window/window_blit.h"
 #include "machines/window/window_gamepads.h"
-#include "machines/window/window_keys.h"
-#include "machines/window/window_layout.h"
+#include "console/window/window_keys.h"
+#include "console/window/window_layout.h"
 
 namespace vx {
 namespace {

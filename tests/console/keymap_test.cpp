@@ -1,10 +1,10 @@
-#include "machines/terminal/keymap.h"
+#include "console/keymap.h"
 
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
 
-namespace vx::term {
+namespace vx {
 namespace {
 
 TEST(TerminalKeys, ExtendedKeysAreNulAndScanCode) {
@@ -42,4 +42,4 @@ TEST(TerminalKeys, TypedCharactersBecomeCp437OrAreIgnored) {
 }
 
 }  // namespace
-}  // namespace vx::term
+}  // namespace vx

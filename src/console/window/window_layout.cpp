@@ -1,4 +1,4 @@
-#include "machines/window/window_layout.h"
+#include "console/window/window_layout.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "machines/window/event_wait.h"
+#include "console/window/event_wait.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "machines/window/window_keys.h"
+#include "console/window/window_keys.h"
 
 #include "console/cp437.h"
 #include "console/keys.h"

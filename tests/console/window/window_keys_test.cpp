@@ -1,4 +1,4 @@
-#include "machines/window/window_keys.h"
+#include "console/window/window_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 #pragma once
-// The keys the terminal reports, as the game's key strings: one CP437 byte,
-// or a NUL and a PC scan code for an extended key. Pure, tested without a
-// terminal; the curses key codes are mapped onto SpecialKey where the
-// keyboard is read.
+// The keys that a terminal or a console reports, as the game's key strings:
+// one CP437 byte, or a NUL and a PC scan code for an extended key. Pure,
+// tested without a terminal; each machine maps its own key codes (curses',
+// the Windows console's virtual keys) onto SpecialKey where it reads them.
 
 #include <string>
 
 #include "console/cp437.h"
 #include "console/keys.h"
 
-namespace vx::term {
+namespace vx {
 
 enum class SpecialKey {
   kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete,
@@ -54,4 +54,4 @@ inline std::string key_for_char(char32_t ch) {
   return std::string(1, static_cast<char>(code));
 }
 
-}  // namespace vx::term
+}  // namespace vx

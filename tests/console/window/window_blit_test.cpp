@@ -1,4 +1,4 @@
-#include "machines/window/window_blit.h"
+#include "console/window/window_blit.h"
 
 #include <gtest/gtest.h>
 

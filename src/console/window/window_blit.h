@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "machines/window/window_layout.h"
+#include "console/window/window_layout.h"
 
 namespace vx::window {
 

@@ -1,7 +1,7 @@
 // The window's wait for events: never shorter than the game's own sleep,
 // never a timer of its own without a deadline.
 
-#include "machines/window/event_wait.h"
+#include "console/window/event_wait.h"
 
 #include <gtest/gtest.h>
 
