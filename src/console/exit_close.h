@@ -6,7 +6,7 @@
 
 #include "console/machine.h"
 
-namespace vx::posix {
+namespace vx {
 
 // Makes `machine` the one that std::exit closes. False when another one is
 // open already (the program holds one device at a time).
@@ -18,4 +18,4 @@ void forget_at_exit(DeviceMachine& machine);
 // The machine that std::exit would close now, or nullptr.
 DeviceMachine* closed_at_exit();
 
-}  // namespace vx::posix
+}  // namespace vx

@@ -1,8 +1,8 @@
-#include "machines/posix/exit_close.h"
+#include "console/exit_close.h"
 
 #include <cstdlib>
 
-namespace vx::posix {
+namespace vx {
 
 namespace {
 
@@ -31,4 +31,4 @@ void forget_at_exit(DeviceMachine& machine) {
 
 DeviceMachine* closed_at_exit() { return g_open; }
 
-}  // namespace vx::posix
+}  // namespace vx
