@@ -24,6 +24,10 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
   ~Handle() { close(); }
   HANDLE get() const { return h_; }
+  void reset(HANDLE h) {
+    close();
+    h_ = h;
+  }
   bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
   // Closes now; false when the close itself failed.
   bool close() {
@@ -224,7 +228,7 @@ bool replace_file(const std::string& path, std::string_view bytes, std::string& 
   DWORD error = 0;
   for (int attempt = 0; attempt < 1000 && !file.valid(); ++attempt) {
     temp = wide(prefix + temporary_name(base, ::GetCurrentProcessId(), counter++));
-    file = Handle(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    file.reset(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
       error = ::GetLastError();
       if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
