@@ -4,7 +4,11 @@
 
 #include "console/clock.h"
 #include "console/cp437.h"
+#ifdef _WIN32
+#include "machines/win32/win32_files.h"
+#else
 #include "machines/posix/posix_files.h"
+#endif
 #include "console_probe.h"
 
 namespace vx {
@@ -165,8 +169,15 @@ void TestMachine::present(const View& view) {
   if (on_hold_frame) on_hold_frame(view.screen);
 }
 
+// The real files of the system the tests run on.
+#ifdef _WIN32
+namespace disk = win32;
+#else
+namespace disk = posix;
+#endif
+
 StoredFile TestMachine::read_file(const std::string& name) {
-  if (real_files) return posix::read_file(name);
+  if (real_files) return disk::read_file(name);
   StoredFile out;
   if (fault_ == StorageFault::kSymbolicLink) {
     out.symbolic_link = true;
@@ -190,7 +201,7 @@ StoredFile TestMachine::read_file(const std::string& name) {
 }
 
 bool TestMachine::replace_file(const std::string& name, std::string_view bytes, std::string& reason) {
-  if (real_files) return posix::replace_file(name, bytes, reason);
+  if (real_files) return disk::replace_file(name, bytes, reason);
   // A failed replacement leaves the old file as it was.
   switch (fault_) {
     case StorageFault::kNone: break;

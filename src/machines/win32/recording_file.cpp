@@ -62,7 +62,7 @@ bool read_recording(const std::string& path, std::string& text, std::string& err
   const std::wstring name = wide(path);
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    error = cannot("read", path, "it is a folder");
+    error = cannot("read", path, "Is a directory");
     return false;
   }
   HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -155,7 +155,7 @@ bool RecordingFile::open(const std::string& path, const std::string& keep, std::
       return false;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      error = cannot("write", path, "it is a folder");
+      error = cannot("write", path, "Is a directory");
       return false;
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {

@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kLinkReason = "the file is a symbolic link";
 constexpr const char* kReadOnlyReason = "the file is read-only";
-constexpr const char* kFolderReason = "it is a folder";
+constexpr const char* kFolderReason = "Is a directory";
 constexpr const char* kNotRegularReason = "not a regular file";
 
 // A handle closed when it goes out of scope.
