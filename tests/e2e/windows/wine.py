@@ -1,0 +1,47 @@
+"""The Windows program under wine, and the Linux program beside it, for the
+end-to-end tests: where they are (VX_WINDOWS_BUILD, VX_LINUX_BUILD) and the
+wine prefix they share (WINEPREFIX, made once per run)."""
+
+import os
+import shlex
+import subprocess
+
+WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver"
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def quiet_env(prefix):
+    # No sound device answers in the tests, and wine's ALSA driver would
+    # write what it finds missing over the screen.
+    return {"WINEPREFIX": prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "winemenubuilder.exe=d;winealsa.drv=d"}
+
+
+def make_prefix(prefix):
+    subprocess.run(["bash", os.path.join(HERE, "make_prefix.sh"), prefix], check=True, capture_output=True)
+
+
+class Programs:
+    def __init__(self, windows_build, linux_build, prefix):
+        self.exe = os.path.join(windows_build, "virxanel.exe")
+        self.linux = os.path.join(linux_build, "virxanel") if linux_build else None
+        self.prefix = prefix
+        self.env = quiet_env(prefix)
+
+    def windows_command(self, *args):
+        """A shell command that runs the Windows program under wine."""
+        assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in self.env.items())
+        return f"env {assignments} {WINE} {shlex.quote(self.exe)} " + " ".join(shlex.quote(a) for a in args)
+
+    def linux_command(self, *args):
+        return f"{shlex.quote(self.linux)} " + " ".join(shlex.quote(a) for a in args)
+
+    def run_windows(self, *args, cwd=None, timeout=60, stdin=None):
+        env = dict(os.environ)
+        env.update(self.env)
+        return subprocess.run([WINE, self.exe, *args], cwd=cwd, env=env, capture_output=True, timeout=timeout,
+                              stdin=stdin if stdin is not None else subprocess.DEVNULL)
+
+    def windows_path(self, unix_path):
+        """The path wine gives a Unix path (its drive Z: is the root)."""
+        return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
