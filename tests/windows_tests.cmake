@@ -71,3 +71,17 @@ add_executable(win32_tests ${VX_WIN32_TESTS})
 target_link_libraries(win32_tests PRIVATE virxanel_win32 virxanel_windows_console_rules virxanel_test_support
   gtest_main)
 vx_wine_tests(win32_tests)
+
+# The end-to-end tests of the Windows program under wine, as pytest tables
+# of cases, each file a test here; the cases of a file run side by side.
+# Each has a time limit of its own (pytest-timeout).
+set(VX_E2E_ENV ${VX_WINE_ENV} VX_WINDOWS_BUILD=${CMAKE_BINARY_DIR} VX_LINUX_BUILD=${VX_LINUX_BUILD}
+  VX_VERSION=${PROJECT_VERSION})
+file(GLOB VX_WINDOWS_E2E CONFIGURE_DEPENDS e2e/test_windows_*.py)
+foreach(script ${VX_WINDOWS_E2E})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME e2e_${name} COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider -n 3 ${script}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
+  set_tests_properties(e2e_${name} PROPERTIES ENVIRONMENT "${VX_E2E_ENV}" FIXTURES_REQUIRED wine
+    LABELS "windows;e2e" TIMEOUT 900 COST 100)
+endforeach()
