@@ -9,12 +9,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "console/square_synth.h"
+#include "console/tone_release.h"
 #include "machines/win32/win32_clock.h"
 
 namespace vx::win32 {
@@ -28,8 +28,6 @@ constexpr int kChunkSamples = 480;
 constexpr int kChunks = 4;
 // How long close() waits for an opening still under way.
 constexpr std::chrono::milliseconds kOpenWait{300};
-// Enough tones for an opening that takes seconds; more are not kept.
-constexpr std::size_t kMostWaiting = 1024;
 
 }  // namespace
 
@@ -47,8 +45,7 @@ struct WaveOutAudio::Output {
   bool stopping = false;
   bool done = false;
   // Tones not yet given to the synthesiser, on the machine's clock.
-  std::deque<Tone> waiting;
-  std::int64_t sounding_until_ns = 0;  // when the tones handed over so far end
+  ToneRelease waiting;
   Stats stats;
   std::FILE* log = nullptr;
 
@@ -59,9 +56,7 @@ struct WaveOutAudio::Output {
   std::array<WAVEHDR, kChunks> headers{};
   std::array<std::vector<std::int16_t>, kChunks> buffers;
   std::unique_ptr<SquareSynth> synth;
-  std::int64_t fed_until_ns = -1;  // the end of the last tone given to the synthesiser
-  bool first_due_known = false;
-  std::int64_t first_due_ns = 0;
+  bool first_due_known = false;  // the opening's first tone is still to go
 
   void run();
   bool open_device();
@@ -77,7 +72,6 @@ void WaveOutAudio::Output::run() {
   while (!stopping) {
     if (state == State::kClosed && !waiting.empty()) {
       first_due_known = true;
-      first_due_ns = waiting.front().start_ns;
       lock.unlock();
       const bool ok = open_device();
       lock.lock();
@@ -86,7 +80,7 @@ void WaveOutAudio::Output::run() {
         // No later tone tries again: without a device the game is silent.
         state = State::kFailed;
         stats.failed = true;
-        waiting.clear();
+        waiting = ToneRelease();
         continue;
       }
       ++stats.opens;
@@ -95,7 +89,7 @@ void WaveOutAudio::Output::run() {
     }
     if (state == State::kOpen) {
       feed(lock);
-      const bool quiet = waiting.empty() && synth->idle() && clock() >= sounding_until_ns + rest_after_ns;
+      const bool quiet = waiting.empty() && synth->idle() && clock() >= waiting.sounding_until() + rest_after_ns;
       if (quiet) {
         lock.unlock();
         close_device();
@@ -123,25 +117,20 @@ void WaveOutAudio::Output::run() {
   finished.notify_all();
 }
 
-// The tones whose time has come go to the synthesiser, each whole: one that
-// follows the tone before it straight away, the others once their start is
-// reached (a tone the synthesiser is still busy before then waits its turn
-// there, so a late start shortens the silence after, never a tone).
+// The tones whose time has come go to the synthesiser, each whole
+// (ToneRelease): a late opening shortens the silence after, never a tone.
 void WaveOutAudio::Output::feed(std::unique_lock<std::mutex>&) {
   const std::int64_t now = clock();
-  while (!waiting.empty()) {
-    const Tone& tone = waiting.front();
-    if (tone.start_ns != fed_until_ns && tone.start_ns > now) break;
+  for (const Tone& tone : waiting.due(now)) {
     if (first_due_known) {
       first_due_known = false;
       if (log != nullptr) {
-        std::fprintf(log, "opening late_ns %lld\n", static_cast<long long>(std::max<std::int64_t>(now - first_due_ns, 0)));
+        const long long late = std::max<std::int64_t>(now - tone.start_ns, 0);
+        std::fprintf(log, "opening late_ns %lld\n", late);
         std::fflush(log);
       }
     }
     synth->queue(tone.freq_hz, tone.ticks);
-    fed_until_ns = tone.end_ns;
-    waiting.pop_front();
   }
 }
 
@@ -162,7 +151,6 @@ bool WaveOutAudio::Output::open_device() {
     return false;
   }
   synth = std::make_unique<SquareSynth>(kSampleRate);
-  fed_until_ns = -1;
   for (int i = 0; i < kChunks; ++i) {
     buffers[i].assign(kChunkSamples, 0);
     headers[i] = WAVEHDR{};
@@ -196,6 +184,7 @@ void WaveOutAudio::Output::close_device() {
   ::CloseHandle(std::exchange(done_event, nullptr));
   std::lock_guard<std::mutex> lock(mutex);
   synth.reset();
+  waiting.restart();
 }
 
 void WaveOutAudio::open(std::int64_t origin_ns) {
@@ -231,9 +220,7 @@ void WaveOutAudio::queue(const Tone& tone) {
   Output& out = *out_;
   std::lock_guard<std::mutex> lock(out.mutex);
   if (out.stats.failed || out.stopping) return;
-  if (out.waiting.size() >= kMostWaiting) return;
-  out.sounding_until_ns = std::max(out.sounding_until_ns, tone.end_ns);
-  out.waiting.push_back(tone);
+  out.waiting.add(tone);
   out.wake.notify_one();
 }
 
