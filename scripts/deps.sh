@@ -32,6 +32,7 @@ packages_of() {
     # Its tests under wine: GoogleTest's sources built for Windows, pytest,
     # tmux for the console, Xvfb and its tools for the window.
     windows-test) echo googletest python3-pytest python3-pytest-timeout python3-pytest-xdist file tmux xvfb xdotool \
+      pulseaudio pulseaudio-utils \
       x11-apps imagemagick ;;
     # The browser build (emscripten, and the rasterizer that draws its icons) and its tests.
     web) echo emscripten node-acorn librsvg2-bin chromium chromium-driver python3-selenium ;;

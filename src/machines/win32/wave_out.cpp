@@ -25,7 +25,10 @@ constexpr int kSampleRate = 48000;
 // Buffers of 10 ms, four of them queued: a tone starts within about 40 ms of
 // its place, and a late wake of the thread has 30 ms to spare.
 constexpr int kChunkSamples = 480;
-constexpr int kChunks = 4;
+constexpr int kChunks = 8;
+// An opening starts with this many buffers of silence: a device that starts
+// by stalling (wine's, over PulseAudio) stalls in them, not in a tone.
+constexpr int kLeadChunks = 3;
 // How long close() waits for an opening still under way.
 constexpr std::chrono::milliseconds kOpenWait{300};
 
@@ -57,6 +60,7 @@ struct WaveOutAudio::Output {
   std::array<std::vector<std::int16_t>, kChunks> buffers;
   std::unique_ptr<SquareSynth> synth;
   bool first_due_known = false;  // the opening's first tone is still to go
+  int silent_chunks = 0;          // buffers of silence still to lead an opening
 
   void run();
   bool open_device();
@@ -120,6 +124,7 @@ void WaveOutAudio::Output::run() {
 // The tones whose time has come go to the synthesiser, each whole
 // (ToneRelease): a late opening shortens the silence after, never a tone.
 void WaveOutAudio::Output::feed(std::unique_lock<std::mutex>&) {
+  if (silent_chunks > 0) return;
   const std::int64_t now = clock();
   for (const Tone& tone : waiting.due(now)) {
     if (first_due_known) {
@@ -151,6 +156,7 @@ bool WaveOutAudio::Output::open_device() {
     return false;
   }
   synth = std::make_unique<SquareSynth>(kSampleRate);
+  silent_chunks = kLeadChunks;
   for (int i = 0; i < kChunks; ++i) {
     buffers[i].assign(kChunkSamples, 0);
     headers[i] = WAVEHDR{};
@@ -169,7 +175,12 @@ void WaveOutAudio::Output::fill() {
     if ((header.dwFlags & WHDR_DONE) == 0) continue;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      synth->render(buffers[i].data(), kChunkSamples);
+      if (silent_chunks > 0) {
+        std::fill(buffers[i].begin(), buffers[i].end(), std::int16_t{0});
+        --silent_chunks;
+      } else {
+        synth->render(buffers[i].data(), kChunkSamples);
+      }
     }
     header.dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
     ::waveOutWrite(device, &header, sizeof(WAVEHDR));
