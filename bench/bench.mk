@@ -1,10 +1,11 @@
 # Benchmarks, soak, fuzzing and kill tests; included by the Makefile.
 #   make bench     figures of the release build and the browser build, each beside its goal
-#                  (the engine, the terminal, the export, the window, the page)
+#                  (the engine, the terminal, the export and its refusals of damaged
+#                  recordings, the window, the page)
 #   make soak      10,000 random games through TestConsole under the sanitizers
 #   make fuzz      libFuzzer on the high-score reader, the journal of a save in
-#                  place, the line input rules and recordings replayed through
-#                  the whole game
+#                  place, the line input rules, recordings replayed through
+#                  the whole game and recordings exported as pictures
 #   make killtest  the kill and bad-environment tests of the real program, the
 #                  save kill loop (SAVE_KILLS kills per save path) and the peak
 #                  memory of the optimised program under floods of input
@@ -12,19 +13,24 @@ BENCH_PLAY_SECONDS ?= 60
 BENCH_ENGINE_SECONDS ?= 3
 BENCH_WINDOW_SECONDS ?= 10
 BENCH_WEB_IDLE_SECONDS ?= 10
+BENCH_EXPORT_MUTANTS ?= 3000
+BENCH_JOBS ?= 6
 VX_SOAK_GAMES ?= 10000
 FUZZ_SECONDS ?= 60
 SAVE_KILLS ?= 1000
-FUZZ_TARGETS := fuzz_high_scores fuzz_line_input fuzz_save_journal fuzz_recording
+FUZZ_TARGETS := fuzz_high_scores fuzz_line_input fuzz_save_journal fuzz_recording fuzz_export
+# The end-to-end tests in pytest, as the build runs them (tests/CMakeLists.txt).
+E2E_PYTEST := /usr/bin/python3 -m pytest -q -p no:cacheprovider --timeout=120 -rfE
 
 .PHONY: bench soak fuzz killtest
 
 bench: deps
 	@cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD)/bench -j $(JOBS) --target virxanel terminal_bench engine_bench window_pad_player >/dev/null
+	@cmake --build $(BUILD)/bench -j $(JOBS) --target virxanel terminal_bench engine_bench window_pad_player pad_wake_bench >/dev/null
 	@$(BUILD)/bench/bench/engine_bench $(BENCH_ENGINE_SECONDS)
 	@$(BUILD)/bench/bench/terminal_bench $(BUILD)/bench/virxanel $(BENCH_PLAY_SECONDS) --no-header
 	@bash bench/export_bench.sh $(BUILD)/bench/virxanel
+	@/usr/bin/python3 bench/export_mutants.py $(BUILD)/bench/virxanel $(BENCH_EXPORT_MUTANTS) $(BENCH_JOBS)
 	@bash bench/window_bench.sh $(BUILD)/bench/virxanel $(BENCH_WINDOW_SECONDS)
 	@$(MAKE) web >/dev/null && /usr/bin/python3 bench/web_bench.py $(WEB_OUT) $(BENCH_WEB_IDLE_SECONDS)
 
@@ -56,7 +62,7 @@ killtest: deps
 	@cmake --build $(BUILD)/test -j $(JOBS) --target virxanel
 	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=ON -DVX_WERROR=ON >/dev/null
 	@cmake --build $(BUILD)/release -j $(JOBS) --target save_kill_tool virxanel
-	@bash tests/e2e/kill_test.sh $(BUILD)/test
-	@bash tests/e2e/save_kill_test.sh $(BUILD)/release $(SAVE_KILLS)
-	@bash tests/e2e/bad_env_test.sh $(BUILD)/test
-	@bash tests/e2e/memory_peaks.sh $(BUILD)/release
+	@$(E2E_PYTEST) tests/e2e/test_kill.py --build $(BUILD)/test
+	@VX_SAVE_KILLS=$(SAVE_KILLS) $(E2E_PYTEST) tests/e2e/test_save_kill.py --build $(BUILD)/release
+	@$(E2E_PYTEST) -n 4 --dist loadgroup tests/e2e/test_bad_env.py --build $(BUILD)/test
+	@$(E2E_PYTEST) tests/e2e/memory_peaks.py --build $(BUILD)/release

@@ -7,15 +7,20 @@
 # and the time from SDL's key event to the frame presented after it, which
 # the program logs itself (VX_WINDOW_LATENCY_LOG).
 # Then the same game played with a game controller (SDL's virtual one, in
-# bench/window_pad_player, from the same folder as PROGRAM): the time from
-# a button going down to the frame presented after it, and the share of a
-# core while the piece falls with the controller plugged in.
+# bench/window_pad_player, from the same folder as PROGRAM): the share of a
+# core and the wake-ups while the piece falls with the controller plugged in
+# and at rest, and the time from a button going down to the frame presented
+# after it. The virtual controller has no device file, and its player tells
+# SDL of each change: the step that a real controller's file adds (the
+# window's watch of it waking the wait) is timed on its own, with a named
+# pipe for the file (bench/pad_wake_bench).
 # Usage: window_bench.sh PROGRAM [SECONDS]   (BENCH_SHOT=FILE.png keeps a
 # screenshot of the falling piece)
 source "$(dirname "$0")/../tests/e2e/window_lib.sh"
 
 BIN="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 PLAYER="$(dirname "$BIN")/bench/window_pad_player"
+PAD_WAKE="$(dirname "$BIN")/bench/pad_wake_bench"
 SECONDS_IDLE="${2:-10}"
 KEYS=80
 
@@ -152,11 +157,17 @@ done
 sleep 1
 t0="$(date +%s%N)"
 c0="$(cpu_ns)"
+w0="$(switches)"
 sleep "$SECONDS_IDLE"
 c1="$(cpu_ns)"
+w1="$(switches)"
 t1="$(date +%s%N)"
 cpu="$(awk -v c="$((c1 - c0))" -v ns="$((t1 - t0))" 'BEGIN {printf "%.3f", 100 * c / ns}')"
-row "Window: CPU while the piece falls, a gamepad plugged in" "$cpu % of a core" "-" "info"
+wakes="$(awk -v w="$((w1 - w0))" -v ns="$((t1 - t0))" 'BEGIN {printf "%.1f", w / (ns / 1e9)}')"
+verdict="$(awk -v v="$cpu" 'BEGIN {print (v <= 0.3) ? "met" : "MISSED"}')"
+row "Window: CPU while the piece falls, a gamepad at rest" "$cpu % of a core" "<= 0.3 %" "$verdict"
+row "Window: wake-ups of the whole process meanwhile" "$wakes a second" "-" "info"
+row "  its threads" "$(threads)" "-" "info"
 
 # Each button going down (the player logs the moment) is paired with the
 # first frame presented after it.
@@ -175,3 +186,10 @@ sleep 0.3
 latency_rows "gamepad button to presented frame" presses "$WIN_DIR/pad_latencies"
 win_close
 win_wait_exit 5 >/dev/null || true
+
+# The step of a real controller's device file, on the same display.
+if [ -x "$PAD_WAKE" ]; then
+  "$PAD_WAKE" "$KEYS"
+else
+  row "Window: gamepad device file to its key" "no $PAD_WAKE" "-" "not measured"
+fi

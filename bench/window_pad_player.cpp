@@ -59,14 +59,22 @@ class VirtualController {
   bool button(const std::string& name, bool down) {
     const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(name.c_str());
     return joystick_ != nullptr && b != SDL_CONTROLLER_BUTTON_INVALID &&
-           SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0) == 0;
+           told(SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0) == 0);
   }
   bool stick_x(int value) {
     return joystick_ != nullptr && value >= -32768 && value <= 32767 &&
-           SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(value)) == 0;
+           told(SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(value)) == 0);
   }
 
  private:
+  // The change is told to SDL, which queues its events and so wakes the
+  // window, as a real controller's device file wakes it: the window does
+  // not look at its controllers unless something wakes it.
+  static bool told(bool changed) {
+    if (changed) SDL_JoystickUpdate();
+    return changed;
+  }
+
   SDL_Joystick* joystick_ = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include "console/recording.h"
 #include "console/view.h"
 #include "game/game.h"
+#include "recording_input.h"
 
 namespace {
 
@@ -63,13 +64,8 @@ class VirtualMachine : public vx::Machine {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
   vx::Recording recording;
-  std::string error;
-  if (!vx::parse_recording(text, recording, error)) {
-    if (error.empty() || error.find('\n') != std::string::npos) std::abort();  // one line, always
-    return 0;
-  }
+  if (!recording_input(data, size, recording)) return 0;
   std::int64_t last_key = 0;
   for (const vx::TakenKey& key : recording.keys) last_key = key.at_ns > last_key ? key.at_ns : last_key;
   VirtualMachine shown(last_key > INT64_MAX - kMaxVirtualNanos ? INT64_MAX : last_key + kMaxVirtualNanos);

@@ -16,9 +16,10 @@ packages_of() {
     # What the game needs to build: `make play`, `make`, `make install`.
     build) echo cmake make g++ pkg-config libncurses-dev libsdl2-dev libx11-dev libgif-dev libpng-dev ;;
     # The tests of `make test`, the manual page checks and the Debian package.
-    test) echo libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian desktop-file-utils locales ;;
-    # What `make deb` needs beyond the build.
-    package) echo dpkg-dev file ;;
+    test) echo libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian desktop-file-utils locales \
+      python3 python3-pytest python3-pytest-xdist python3-pytest-timeout appstream ;;
+    # What `make deb` needs beyond the build (appstream validates the metainfo).
+    package) echo dpkg-dev file appstream ;;
     # The window tests: a virtual X server, keys, screenshots, and Python for
     # the close message a window manager sends.
     window-test) echo xvfb xdotool x11-apps imagemagick python3 ;;

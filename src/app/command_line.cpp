@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <charconv>
+#include <utility>
 #include <string_view>
 
 #include "console/picture_format.h"
@@ -23,6 +24,28 @@ bool number_within(std::string_view text, int low, int high, int& out) {
   return ec == std::errc() && end == text.data() + text.size() && out >= low && out <= high;
 }
 
+// A moment of the replay in seconds, with up to nine decimals ("16",
+// "12.5"), from 0 to CommandLine::kLatestSeconds, in nanoseconds.
+bool seconds_within(std::string_view text, std::int64_t& out_ns) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view decimals = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const auto digits = [](std::string_view s) { return s.find_first_not_of("0123456789") == std::string_view::npos; };
+  if (whole.empty() || whole.size() > 5 || !digits(whole)) return false;
+  if (point != std::string_view::npos && (decimals.empty() || decimals.size() > 9 || !digits(decimals))) return false;
+  std::int64_t ns = 0;
+  for (const char c : whole) ns = ns * 10 + (c - '0');
+  ns *= 1'000'000'000;
+  std::int64_t unit = 100'000'000;
+  for (const char c : decimals) {
+    ns += (c - '0') * unit;
+    unit /= 10;
+  }
+  if (ns > CommandLine::kLatestSeconds * 1'000'000'000) return false;
+  out_ns = ns;
+  return true;
+}
+
 CommandLine mistake(const std::string& program, const std::string& what) {
   CommandLine out;
   out.action = CommandLine::Action::kMistake;
@@ -37,7 +60,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   CommandLine out;
   bool help = false;
   bool version = false;
-  bool speed_given = false, export_given = false, scale_given = false;
+  bool speed_given = false, export_given = false, scale_given = false, from_given = false, to_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     // Every argument is read first: beside --help or --version too, one that
@@ -62,14 +85,35 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       flag = true;
       continue;
     }
-    if (arg == "--speed" || arg == "--export" || arg == "--scale") {
+    if (arg == "--speed" || arg == "--export" || arg == "--scale" || arg == "--from" || arg == "--to") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0')
-        return mistake(program, std::string(arg) + (arg == "--export" ? " needs a file name" : " needs a number"));
+        return mistake(program, std::string(arg) + (arg == "--export" ? " needs a file name"
+                                                    : arg == "--from" ? " needs play or a number of seconds"
+                                                    : arg == "--to"   ? " needs a number of seconds"
+                                                                      : " needs a number"));
       const std::string_view value = argv[++i];
-      bool& given = arg == "--speed" ? speed_given : arg == "--scale" ? scale_given : export_given;
+      bool& given = arg == "--speed"  ? speed_given
+                    : arg == "--scale" ? scale_given
+                    : arg == "--from"  ? from_given
+                    : arg == "--to"    ? to_given
+                                       : export_given;
       if (given) return mistake(program, std::string(arg) + " given twice");
       given = true;
-      if (arg == "--export") {
+      const std::string latest = std::to_string(CommandLine::kLatestSeconds);
+      if (arg == "--from") {
+        std::int64_t ns = 0;
+        if (value == "play")
+          out.from_play = true;
+        else if (seconds_within(value, ns))
+          out.from_ns = ns;
+        else
+          return mistake(program, "--from takes play or a number of seconds from 0 to " + latest + ", such as 12.5");
+      } else if (arg == "--to") {
+        std::int64_t ns = 0;
+        if (!seconds_within(value, ns))
+          return mistake(program, "--to takes a number of seconds from 0 to " + latest + ", such as 30");
+        out.to_ns = ns;
+      } else if (arg == "--export") {
         exporter::PictureFormat format;
         if (!exporter::format_of(value, format)) return mistake(program, "--export writes a .gif or a .png file");
         out.export_path = std::string(value);
@@ -92,7 +136,12 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     return mistake(program, "--record and --replay cannot be used together");
   if ((speed_given || export_given) && out.replay_path.empty())
     return mistake(program, std::string(speed_given ? "--speed" : "--export") + " needs a recording: --replay FILE");
-  if (scale_given && !export_given) return mistake(program, "--scale needs a picture to make: --export FILE");
+  for (const auto& [given, name] : {std::pair{scale_given, "--scale"}, {from_given, "--from"}, {to_given, "--to"}})
+    if (given && !export_given) return mistake(program, std::string(name) + " needs a picture to make: --export FILE");
+  exporter::PictureFormat format = exporter::PictureFormat::kGif;
+  if (from_given && exporter::format_of(out.export_path, format) && format != exporter::PictureFormat::kGif)
+    return mistake(program, "--from needs an animation: --export OUT.gif (a .png is the screen at --to)");
+  if (out.from_ns && out.to_ns && *out.to_ns <= *out.from_ns) return mistake(program, "--to must come after --from");
   if (export_given && (out.window || speed_given))
     return mistake(program, std::string("--export cannot be used with ") + (out.window ? "--window" : "--speed"));
   return out;
@@ -107,6 +156,7 @@ bool plays_in_window(bool window_asked, bool input_is_terminal, const char* disp
 std::string usage_text() {
   return "Usage: virxanel [--window] [--mute] [--data-home] [--record FILE | --replay FILE [--speed N]]\n"
          "       virxanel --replay FILE --export OUT.gif|OUT.png [--scale N]\n"
+         "                [--from play|SECONDS] [--to SECONDS]\n"
          "       virxanel --help | --version\n"
          "\n"
          "VIRXANEL is a falling-blocks puzzle game for an 80x25 colour text screen.\n"
@@ -131,6 +181,11 @@ std::string usage_text() {
          "  --export OUT     make a picture of the replay, without showing it: OUT.gif\n"
          "                   an animation of the whole session, OUT.png its last screen\n"
          "  --scale N        the picture N times 720x400 (1 to 4; 1 unless given)\n"
+         "  --from WHEN      start the GIF at WHEN instead of the replay's start: play\n"
+         "                   (where the first piece falls, past the title and the\n"
+         "                   questions) or SECONDS into the replay, such as 12.5\n"
+         "  --to SECONDS     end the GIF, or take the PNG, SECONDS into the replay\n"
+         "                   (or at its end, if that comes first)\n"
          "  --help           show this text\n"
          "  --version        show the version\n"
          "\n"

@@ -2,12 +2,16 @@
 // The command line. With no argument the game starts; the options only
 // tell about the program or choose how a session is played.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vx {
 
 struct CommandLine {
   static constexpr int kLargestScale = 4;
+  // The latest moment --from and --to can name: the longest replay exported.
+  static constexpr std::int64_t kLatestSeconds = 3 * 3600;
 
   enum class Action { kPlay, kHelp, kVersion, kMistake };
   Action action = Action::kPlay;
@@ -22,6 +26,12 @@ struct CommandLine {
   int speed = 1;
   std::string export_path;
   int scale = 1;
+  // The part of the replay exported: --from play (from the moment the first
+  // game's play begins) or --from SECONDS, and --to SECONDS, in seconds of
+  // the replay with up to nine decimals, 0 to kLatestSeconds.
+  bool from_play = false;
+  std::optional<std::int64_t> from_ns;
+  std::optional<std::int64_t> to_ns;
   std::string mistake;      // for kMistake: one line naming the program
 };
 

@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/main_loop.h"
 #include "console/console.h"
+#include "machines/export/progress_line.h"
 #include "machines/export/replay_export.h"
 #include "console/muted_machine.h"
 #include "machines/posix/data_home.h"
@@ -43,6 +44,9 @@ int export_picture(const vx::CommandLine& command, vx::Recording recording, cons
   vx::exporter::ExportRequest request;
   vx::exporter::format_of(command.export_path, request.format);
   request.scale = command.scale;
+  request.from_play = command.from_play;
+  request.from_ns = command.from_ns;
+  request.to_ns = command.to_ns;
   vx::posix::RecordingFile out;
   std::string why;
   if (!out.open(command.export_path, scores, why)) {
@@ -57,7 +61,11 @@ int export_picture(const vx::CommandLine& command, vx::Recording recording, cons
     out.write(bytes);
     return out.failure().empty();
   };
-  if (!vx::exporter::export_replay(std::move(recording), request, play, sink, why)) {
+  auto progress = vx::exporter::ProgressLine::on_standard_error();
+  request.progress = [&progress](std::int64_t done, std::int64_t total) { progress.update(done, total); };
+  const bool made = vx::exporter::export_replay(std::move(recording), request, play, sink, why);
+  progress.clear();
+  if (!made) {
     print_line("virxanel: " + (out.failure().empty() ? command.replay_path + ": " + why : out.failure()));
     return 1;
   }

@@ -273,9 +273,10 @@ void ReplayMachine::take(const DoorWait& wait, int pass, Sleeper& sleeper, KeyQu
 
 int ReplayMachine::sleep(const DoorWait& wait, std::int64_t deadline, bool wake_on_key, Sleeper& sleeper,
                          KeyQueue& keys) {
-  // Past the last recorded key the session was cut short: it stays on its
-  // last screen until a real key stops the replay.
-  if (wake_on_key && spent()) sleep_watching(kNoDeadline, sleeper);
+  // Past the last recorded key the session was cut short, and a wait for a
+  // key that only a later wait was recorded to take never ends: either way
+  // it stays on its last screen until a real key stops the replay.
+  if (rests(wait, deadline, wake_on_key)) sleep_watching(kNoDeadline, sleeper);
   if (!wake_on_key || keys_[next_].wait > wait.number) {
     // A real key during a pause for something else stops the replay once
     // the pause is over, as it would end a pause of the live game.

@@ -101,6 +101,15 @@ class ReplayMachine : public ForwardingMachine, public KeySource {
   // Every recorded key has been handed to the door.
   bool spent() const { return next_ == keys_.size(); }
 
+  // Whether a sleep of `wait` (until `deadline`, waking on a key or not)
+  // can be ended by no recorded key, only by the viewer's: it wakes on a key
+  // and every recorded key has been taken, or it has no deadline and the
+  // next recorded key belongs to a later wait, which this one never ends to
+  // reach. There the replay rests on its last screen.
+  bool rests(const DoorWait& wait, std::int64_t deadline, bool wake_on_key) const {
+    return wake_on_key && (spent() || (deadline == kNoDeadline && keys_[next_].wait > wait.number));
+  }
+
  private:
   // Whether the next recorded key has come by pass `pass` of `wait`, and the
   // pass of `wait` at which a recorded key comes.

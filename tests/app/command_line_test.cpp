@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,64 @@ TEST(CommandLine, AReplayIsWatchedFasterOrMadeIntoAPicture) {
     EXPECT_EQ(got.speed, c.speed) << shown;
     EXPECT_EQ(got.export_path, c.export_path) << shown;
     EXPECT_EQ(got.scale, c.scale) << shown;
+  }
+}
+
+TEST(CommandLine, AnExportCanStartAndEndWhereItIsAsked) {
+  using Action = CommandLine::Action;
+  constexpr std::int64_t kS = 1'000'000'000;
+  constexpr std::optional<std::int64_t> kNone;
+  const struct {
+    std::vector<const char*> args;  // after --replay a.vxr
+    bool from_play;
+    std::optional<std::int64_t> from_ns, to_ns;
+    const char* mistake;  // part of the message; "" for none
+  } cases[] = {
+      {{"--export", "g.gif"}, false, kNone, kNone, ""},
+      {{"--export", "g.gif", "--from", "play"}, true, kNone, kNone, ""},
+      {{"--export", "g.gif", "--from", "play", "--to", "40"}, true, kNone, 40 * kS, ""},
+      {{"--to", "2.5", "--from", "0.25", "--export", "g.gif"}, false, kS / 4, 5 * kS / 2, ""},
+      {{"--export", "g.gif", "--from", "0"}, false, 0, kNone, ""},
+      {{"--export", "g.gif", "--from", "16.000000001"}, false, 16 * kS + 1, kNone, ""},
+      {{"--export", "g.gif", "--to", "10800"}, false, kNone, 10800 * kS, ""},
+      {{"--export", "end.png", "--to", "12"}, false, kNone, 12 * kS, ""},
+      {{"--export", "g.gif", "--from", "10800.000000001"}, false, kNone, kNone, "--from takes play or a number"},
+      {{"--export", "g.gif", "--to", "10801"}, false, kNone, kNone, "--to takes a number of seconds from 0 to 10800"},
+      {{"--export", "g.gif", "--from", "Play"}, false, kNone, kNone, "--from takes play or a number"},
+      {{"--export", "g.gif", "--from", "-1"}, false, kNone, kNone, "--from takes play or a number"},
+      {{"--export", "g.gif", "--from", "+1"}, false, kNone, kNone, "--from takes play or a number"},
+      {{"--export", "g.gif", "--from", ".5"}, false, kNone, kNone, "--from takes play or a number"},
+      {{"--export", "g.gif", "--from", "5."}, false, kNone, kNone, "--from takes play or a number"},
+      {{"--export", "g.gif", "--from", "1e3"}, false, kNone, kNone, "--from takes play or a number"},
+      {{"--export", "g.gif", "--from", "0.1234567891"}, false, kNone, kNone, "--from takes play or a number"},
+      {{"--export", "g.gif", "--from", "99999999999999999999"}, false, kNone, kNone, "--from takes play or a number"},
+      {{"--export", "g.gif", "--to", "play"}, false, kNone, kNone, "--to takes a number of seconds"},
+      {{"--export", "g.gif", "--to", "1s"}, false, kNone, kNone, "--to takes a number of seconds"},
+      {{"--export", "g.gif", "--from"}, false, kNone, kNone, "--from needs play or a number of seconds"},
+      {{"--export", "g.gif", "--to", ""}, false, kNone, kNone, "--to needs a number of seconds"},
+      {{"--export", "g.gif", "--from", "1", "--from", "2"}, false, kNone, kNone, "--from given twice"},
+      {{"--export", "g.gif", "--to", "1", "--to", "2"}, false, kNone, kNone, "--to given twice"},
+      {{"--export", "g.gif", "--from", "5", "--to", "5"}, false, kNone, kNone, "--to must come after --from"},
+      {{"--export", "g.gif", "--from", "5", "--to", "4.5"}, false, kNone, kNone, "--to must come after --from"},
+      {{"--from", "play"}, false, kNone, kNone, "--from needs a picture to make: --export FILE"},
+      {{"--to", "3"}, false, kNone, kNone, "--to needs a picture to make: --export FILE"},
+      {{"--export", "end.png", "--from", "play"}, false, kNone, kNone, "--from needs an animation"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"virxanel", "--replay", "a.vxr"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CommandLine got = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    const std::string shown = ::testing::PrintToString(c.args);
+    if (*c.mistake != '\0') {
+      EXPECT_EQ(got.action, Action::kMistake) << shown;
+      EXPECT_NE(got.mistake.find(c.mistake), std::string::npos) << shown << ": " << got.mistake;
+      EXPECT_EQ(got.mistake.find('\n'), std::string::npos) << got.mistake;
+      continue;
+    }
+    EXPECT_EQ(got.action, Action::kPlay) << shown << ": " << got.mistake;
+    EXPECT_EQ(got.from_play, c.from_play) << shown;
+    EXPECT_EQ(got.from_ns, c.from_ns) << shown;
+    EXPECT_EQ(got.to_ns, c.to_ns) << shown;
   }
 }
 

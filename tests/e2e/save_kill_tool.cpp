@@ -1,4 +1,4 @@
-// The saver that save_kill_test.sh kills at random instants: it saves
+// The saver that test_save_kill.py kills at random instants: it saves
 // high-score tables through the machines' own file code, one after another,
 // and says on stdout when each save begins and ends; afterwards it reads the
 // file as a start-up would and tells whether it holds exactly the table

@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "app/main_loop.h"
 #include "machines/export/export_machine.h"
 #include "machines/export/picture.h"
+#include "machines/export/png_encoder.h"
 #include "machines/export/timeline.h"
 #include "console/recording.h"
 #include "console/render/renderer.h"
@@ -190,16 +193,118 @@ void play_game(Console& con) {
   run_program(game);
 }
 
+// Whatever makes a replay impossible to export is found before a frame is
+// drawn: nothing is written, no progress is told, and the line says why.
+TEST(ReplayExport, WhatCannotBeExportedIsRefusedBeforeAnyFrame) {
+  // Text that blinks for as long as the program pauses: every flip would
+  // be a frame to draw.
+  const auto blink_then_pause = [](double seconds) {
+    return [seconds](Console& con) {
+      draw(con, {{12, 30, 16 + 14, 20}});
+      con.delay_seconds(seconds);
+    };
+  };
+  const std::vector<Step> steps = {{1 * kSecond, {{5, 10, 7, 5}}}, {2500 * kSecond / 1000, {}}};
+  const auto stepped = [&](Console& con) { play_steps(con, steps); };
+  ExportRequest from_past_end;
+  from_past_end.from_ns = 3 * kSecond;
+  ExportRequest from_play;
+  from_play.from_play = true;
+  ExportRequest from_play_to;
+  from_play_to.from_play = true;
+  from_play_to.to_ns = 10 * kSecond;
+  const struct Case {
+    const char* name;
+    Recording recording;
+    exporter::Play play;
+    ExportRequest request;
+    const char* error;
+  } cases[] = {
+      {"a pause past the limit, blinking all along", recording_of({}), blink_then_pause(4 * 3600.0), {},
+       "it runs longer than 3 hours, too long to export"},
+      {"a start past the end", recording_of(steps), stepped, from_past_end, "--from 3.00 s: the replay ends at 2.50 s"},
+      {"no play to start from", recording_of(steps), stepped, from_play,
+       "--from play: the export ends at 2.50 s, before play begins"},
+      {"no play before the end asked for", recorded("high_score_name"), play_game, from_play_to,
+       "--from play: the export ends at 10.00 s, before play begins"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportRequest request = c.request;
+    int told = 0;
+    request.progress = [&](std::int64_t, std::int64_t) { ++told; };
+    const Exported e = export_of(c.recording, c.play, request);
+    EXPECT_FALSE(e.ok);
+    EXPECT_EQ(e.error, c.error);
+    EXPECT_TRUE(e.bytes.empty()) << e.bytes.size() << " bytes written";
+    EXPECT_EQ(told, 0);
+  }
+}
+
+// A wait for a key that nothing but a key ends (a line being typed), while
+// the next recorded key belongs to a later wait that it never reaches: no
+// recorded key can end it, and the replay rests there, as one whose keys
+// have run out does, even with the cursor blinking all the while.
+TEST(ReplayExport, AWaitThatNoRecordedKeyCanEndIsWhereTheReplayRests) {
+  Recording r = recording_of({{1 * kSecond, {}}});
+  r.keys.push_back({9, 0, 2 * kSecond, KeyBytes("y")});
+  const Exported e = export_of(r, [](Console& con) {
+    play_steps(con, {{1 * kSecond, {{3, 3, 7, 4}}}});
+    con.read_line("NAME");
+  });
+  ASSERT_TRUE(e.ok) << e.error;
+  EXPECT_EQ(e.result.end_ns, 1 * kSecond);
+  const gif::File file = gif::read(e.bytes);
+  int total = 0;
+  for (const gif::Frame& f : file.frames) total += f.delay_cs;
+  EXPECT_EQ(total, 100);
+
+  // A game whose recording holds one key twice: the keys after it reach
+  // the waits a step early, and the name of the high score is typed into
+  // an earlier wait than the one its line waits in.
+  std::ifstream in(std::filesystem::path(VX_REPLAY_DIR) / "high_score_name.vxr", std::ios::binary);
+  std::string text, line, twice;
+  for (int n = 1; std::getline(in, line); ++n) {
+    text += line + "\n";
+    if (n == 22) twice = line + "\n", text += twice;
+  }
+  ASSERT_EQ(twice.rfind("key ", 0), 0u) << twice;
+  Recording doubled;
+  std::string error;
+  ASSERT_TRUE(parse_recording(text, doubled, error)) << error;
+  std::string rested_on;
+  const Exported game = export_of(doubled, [&](Console& con) {
+    try {
+      play_game(con);
+    } catch (...) {
+      for (int row = 1; row <= Screen::kRows; ++row) rested_on += con.screen().row_text(row) + "\n";
+      throw;
+    }
+  });
+  ASSERT_TRUE(game.ok) << game.error;
+  EXPECT_NE(rested_on.find("ENTER NAME (8 LETTERS)"), std::string::npos) << rested_on;
+  total = 0;
+  for (const gif::Frame& f : gif::read(game.bytes).frames) total += f.delay_cs;
+  EXPECT_EQ(total, exporter::centiseconds(game.result.end_ns));
+}
+
 // What a machine that draws the blinking, as the window does, is shown of a
-// replay: every picture with its moment, and the last screen's picture at
-// the end.
+// replay: every picture with its moment and the text of its screen, and the
+// last screen's picture at the end.
 struct Shown {
   std::vector<std::pair<std::int64_t, Picture>> pictures;
+  std::vector<std::string> screens;
   Picture last;
   std::int64_t end_ns = 0;
 };
 
-Shown shown_by_a_window(const Recording& recording) {
+std::string screen_text(const Screen& screen) {
+  std::string text;
+  for (int row = 1; row <= Screen::kRows; ++row) text += screen.row_text(row) + "\n";
+  return text;
+}
+
+Shown shown_by_a_window(const Recording& recording, const exporter::Play& play = play_game) {
   TestMachine window(1);
   window.real_files = false;
   window.blinks = true;
@@ -208,10 +313,11 @@ Shown shown_by_a_window(const Recording& recording) {
     out.pictures.emplace_back(window.now(),
                               exporter::picture_of(render::render_frame(view.screen, view.cursor, view.phase),
                                                    kFrameWidth, kFrameHeight));
+    out.screens.push_back(screen_text(view.screen));
   };
   ReplayMachine replay(window, recording);
   Console con(replay, &replay);
-  play_game(con);
+  play(con);
   out.end_ns = window.now();
   out.last = exporter::picture_of(
       render::render_frame(con.screen(), cursor_of(con.screen()), blink_phase_at(out.end_ns)), kFrameWidth,
@@ -221,6 +327,72 @@ Shown shown_by_a_window(const Recording& recording) {
 
 Picture canvas_of(const gif::File& file, std::size_t frame) {
   return {file.width, file.height, file.frames[frame].canvas};
+}
+
+// The frames of what the window showed from `from_ns` to `to_ns` (or to its
+// end, if that comes first): the pictures it showed for at least two
+// hundredths, each once (a picture that comes back at once after one left
+// out is the same frame still), with the moment each came counted from
+// `from_ns`, the one on view at `from_ns` first; and the picture on view at
+// the end. Then the moment the part ends.
+struct Lasting {
+  std::vector<std::pair<std::int64_t, const Picture*>> frames;
+  std::int64_t end_cs = 0;
+};
+
+Lasting lasting_pictures(const Shown& window, std::int64_t from_ns = 0, std::int64_t to_ns = INT64_MAX) {
+  std::vector<std::pair<std::int64_t, const Picture*>> part;
+  for (const auto& [at, picture] : window.pictures) {
+    if (at > to_ns) break;
+    if (at < from_ns)
+      part.assign(1, {0, &picture});
+    else
+      part.emplace_back(exporter::centiseconds(at - from_ns), &picture);
+  }
+  const bool to_end = to_ns >= window.end_ns;
+  Lasting out;
+  out.end_cs = exporter::centiseconds((to_end ? window.end_ns : to_ns) - from_ns);
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    const std::int64_t until = i + 1 < part.size() ? part[i + 1].first : out.end_cs;
+    if (until - part[i].first < exporter::Timeline::kShortestFrameCs) continue;
+    if (!out.frames.empty() && *out.frames.back().second == *part[i].second) continue;
+    out.frames.push_back(part[i]);
+  }
+  const Picture* last = to_end ? &window.last : part.back().second;
+  if (out.frames.empty() || *out.frames.back().second != *last) out.frames.emplace_back(out.end_cs, last);
+  // The animation starts with the first of them.
+  out.frames.front().first = 0;
+  return out;
+}
+
+// The GIF holds those frames, each when and for as long as the window
+// showed it, and only the rectangle in which each changed.
+void expect_frames(const gif::File& file, const Lasting& lasting) {
+  ASSERT_EQ(file.frames.size(), lasting.frames.size()) << "one frame for each picture that stayed on view";
+  std::int64_t start = 0;
+  for (std::size_t i = 0; i < file.frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    const gif::Frame& f = file.frames[i];
+    EXPECT_TRUE(f.has_control);
+    EXPECT_EQ(f.disposal, 1) << "each frame stays under the next";
+    EXPECT_FALSE(f.transparent);
+    EXPECT_FALSE(f.local_palette);
+    EXPECT_FALSE(f.interlaced);
+    EXPECT_EQ(start, lasting.frames[i].first) << "the frame comes when the window showed it";
+    EXPECT_TRUE(canvas_of(file, i) == *lasting.frames[i].second) << "the frame is not the window's picture";
+    if (i + 1 < file.frames.size()) {
+      EXPECT_GE(f.delay_cs, exporter::Timeline::kShortestFrameCs);
+    }
+    // Only the rectangle that changed: each of its edges holds a change.
+    if (i == 0) {
+      EXPECT_EQ((std::vector<int>{f.x, f.y, f.w, f.h}), (std::vector<int>{0, 0, kFrameWidth, kFrameHeight}));
+    } else {
+      const exporter::Rect changed = exporter::changed_rect(canvas_of(file, i - 1), canvas_of(file, i));
+      EXPECT_EQ((std::vector<int>{f.x, f.y, f.w, f.h}), (std::vector<int>{changed.x, changed.y, changed.w, changed.h}));
+    }
+    start += f.delay_cs;
+  }
+  EXPECT_EQ(start, lasting.end_cs) << "the frames together last as long as the part";
 }
 
 TEST(ReplayExport, TheGifOfAGameIsWhatTheWindowShowsForAsLong) {
@@ -240,57 +412,100 @@ TEST(ReplayExport, TheGifOfAGameIsWhatTheWindowShowsForAsLong) {
   ASSERT_GT(file.frames.size(), 100u);
 
   const Shown window = shown_by_a_window(recording);
-  // The pictures the window showed for at least two hundredths, each once
-  // (a picture that comes back at once after one left out is the same
-  // frame still), with the moment each came, and the last screen.
-  std::vector<std::pair<std::int64_t, const Picture*>> lasting;
-  for (std::size_t i = 0; i < window.pictures.size(); ++i) {
-    const std::int64_t start = exporter::centiseconds(window.pictures[i].first);
-    const std::int64_t until = i + 1 < window.pictures.size() ? exporter::centiseconds(window.pictures[i + 1].first)
-                                                              : exporter::centiseconds(window.end_ns);
-    if (until - start < exporter::Timeline::kShortestFrameCs) continue;
-    if (!lasting.empty() && *lasting.back().second == window.pictures[i].second) continue;
-    lasting.emplace_back(start, &window.pictures[i].second);
-  }
-  if (*lasting.back().second != window.last) lasting.emplace_back(exporter::centiseconds(window.end_ns), &window.last);
-  // The animation starts with the first of them.
-  lasting.front().first = 0;
-  ASSERT_EQ(file.frames.size(), lasting.size()) << "one frame for each picture that stayed on view";
-
-  std::int64_t start = 0;
-  for (std::size_t i = 0; i < file.frames.size(); ++i) {
-    SCOPED_TRACE(i);
-    const gif::Frame& f = file.frames[i];
-    EXPECT_TRUE(f.has_control);
-    EXPECT_EQ(f.disposal, 1) << "each frame stays under the next";
-    EXPECT_FALSE(f.transparent);
-    EXPECT_FALSE(f.local_palette);
-    EXPECT_FALSE(f.interlaced);
-    EXPECT_EQ(start, lasting[i].first) << "the frame comes when the window showed it";
-    EXPECT_TRUE(canvas_of(file, i) == *lasting[i].second) << "the frame is not the window's picture";
-    if (i + 1 < file.frames.size()) {
-      EXPECT_GE(f.delay_cs, exporter::Timeline::kShortestFrameCs);
-    }
-    // Only the rectangle that changed: each of its edges holds a change.
-    if (i == 0) {
-      EXPECT_EQ((std::vector<int>{f.x, f.y, f.w, f.h}), (std::vector<int>{0, 0, kFrameWidth, kFrameHeight}));
-    } else {
-      const exporter::Rect changed = exporter::changed_rect(canvas_of(file, i - 1), canvas_of(file, i));
-      EXPECT_EQ((std::vector<int>{f.x, f.y, f.w, f.h}), (std::vector<int>{changed.x, changed.y, changed.w, changed.h}));
-    }
-    start += f.delay_cs;
-  }
+  expect_frames(file, lasting_pictures(window));
   EXPECT_TRUE(canvas_of(file, file.frames.size() - 1) == window.last) << "the last frame is not the last screen";
   EXPECT_EQ(window.end_ns, exporter::recording_length_ns(recording));
-  EXPECT_EQ(start, exporter::centiseconds(exporter::recording_length_ns(recording)))
+  EXPECT_EQ(lasting_pictures(window).end_cs, exporter::centiseconds(exporter::recording_length_ns(recording)))
       << "the frames together last as long as the recording";
-  EXPECT_EQ(e.result.length_ns, window.end_ns);
+  EXPECT_EQ(e.result.end_ns, window.end_ns);
+}
+
+// A part of a replay: from a moment, or from where the first game's play
+// begins (the well is on the screen, and was on none before), to a moment
+// or to the end. Its frames are what the window showed meanwhile, the
+// first the picture on view where it starts; the progress told goes from
+// there to its end.
+TEST(ReplayExport, AGifOfAPartIsWhatTheWindowShowsMeanwhile) {
+  const std::int64_t ms = kSecond / 1000;
+  const std::vector<Step> steps = {
+      {1 * kSecond, {{5, 10, 16 + 14, 5}}}, {2 * kSecond, {{10, 1, 12, 3}}}, {2500 * ms, {{10, 1, -1, 3}}}};
+  const Recording made_up = recording_of(steps);
+  const exporter::Play stepped = [&](Console& con) { play_steps(con, steps); };
+  const Recording game = recorded("level_advance");
+  // What the window shows of each, watched once.
+  const Shown made_up_shown = shown_by_a_window(made_up, stepped);
+  const Shown game_shown = shown_by_a_window(game);
+  const struct Case {
+    const char* name;
+    const Recording& recording;
+    const Shown& window;
+    exporter::Play play;
+    bool from_play;
+    std::optional<std::int64_t> from_ns, to_ns;
+    std::int64_t start_ns, end_ns;  // where it starts and ends in the replay (-1: where play begins)
+  } cases[] = {
+      {"a blinking stretch in the middle", made_up, made_up_shown, stepped, false, 1500 * ms, 2200 * ms, 1500 * ms,
+       2200 * ms},
+      {"from a moment to the end", made_up, made_up_shown, stepped, false, 2100 * ms, {}, 2100 * ms, 2500 * ms},
+      {"from the start to a moment", made_up, made_up_shown, stepped, false, {}, 1250 * ms, 0, 1250 * ms},
+      {"to a moment past the end", made_up, made_up_shown, stepped, false, 1 * kSecond, 60 * kSecond, 1 * kSecond,
+       2500 * ms},
+      {"a game from where play begins", game, game_shown, play_game, true, {}, {}, -1,
+       exporter::recording_length_ns(game)},
+      {"a game from where play begins to a moment", game, game_shown, play_game, true, {}, 30 * kSecond, -1,
+       30 * kSecond},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportRequest request;
+    request.from_play = c.from_play;
+    request.from_ns = c.from_ns;
+    request.to_ns = c.to_ns;
+    std::vector<std::pair<std::int64_t, std::int64_t>> told;
+    request.progress = [&](std::int64_t done, std::int64_t total) { told.emplace_back(done, total); };
+    const Exported e = export_of(c.recording, c.play, request);
+    ASSERT_TRUE(e.ok) << e.error;
+    const Shown& window = c.window;
+    EXPECT_EQ(e.result.end_ns, c.end_ns);
+    if (c.start_ns >= 0) {
+      EXPECT_EQ(e.result.start_ns, c.start_ns);
+    } else {
+      const std::string top_of_the_well = "\xC9" + std::string(20, '\xCD') + "\xBB";
+      std::size_t i = 0;
+      for (; i < window.pictures.size() && window.pictures[i].first < e.result.start_ns; ++i)
+        EXPECT_EQ(window.screens[i].find(top_of_the_well), std::string::npos) << "the well before play began";
+      ASSERT_LT(i, window.pictures.size());
+      EXPECT_EQ(window.pictures[i].first, e.result.start_ns);
+      EXPECT_NE(window.screens[i].find(top_of_the_well), std::string::npos) << window.screens[i];
+      EXPECT_GT(e.result.start_ns, 10 * kSecond) << "past the title and the questions";
+    }
+    const gif::File file = gif::read(e.bytes);
+    expect_frames(file, lasting_pictures(window, e.result.start_ns, c.to_ns.value_or(INT64_MAX)));
+    // A PNG of the part is the screen it ends on.
+    ExportRequest png = request;
+    png.format = PictureFormat::kPng;
+    const Exported still = export_of(c.recording, c.play, png);
+    ASSERT_TRUE(still.ok) << still.error;
+    EXPECT_EQ(still.result.end_ns, e.result.end_ns);
+    EXPECT_TRUE(still.bytes == exporter::encode_png(canvas_of(file, file.frames.size() - 1)))
+        << "the PNG is not the last frame";
+    const std::int64_t total = e.result.end_ns - e.result.start_ns;
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), std::make_pair(total, total));
+    for (std::size_t i = 0; i < told.size(); ++i) {
+      EXPECT_EQ(told[i].second, total);
+      EXPECT_LE(told[i].first, total);
+      if (i > 0) {
+        EXPECT_GE(told[i].first, told[i - 1].first) << "the progress goes back at " << i;
+      }
+    }
+  }
 }
 
 TEST(ReplayExport, ALargerScaleDrawsEachPixelAsASquare) {
   const Recording recording = recorded("high_score_name");
   const Exported one = export_of(recording, play_game);
-  const Exported two = export_of(recording, play_game, {PictureFormat::kGif, 2});
+  const Exported two = export_of(recording, play_game, {.format = PictureFormat::kGif, .scale = 2});
   ASSERT_TRUE(one.ok && two.ok) << one.error << two.error;
   const gif::File small = gif::read(one.bytes);
   const gif::File large = gif::read(two.bytes);
@@ -324,7 +539,7 @@ std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
 TEST(ReplayExport, APngOfTheLastScreenInTheSixteenColours) {
   for (const int scale : {1, 3}) {
     SCOPED_TRACE(scale);
-    const Exported e = export_of(recorded("junk_rows"), play_game, {PictureFormat::kPng, scale});
+    const Exported e = export_of(recorded("junk_rows"), play_game, {.format = PictureFormat::kPng, .scale = scale});
     ASSERT_TRUE(e.ok) << e.error;
     const std::string& png = e.bytes;
     ASSERT_GT(png.size(), 8u + 25u);
@@ -362,7 +577,7 @@ TEST(ReplayExport, BytesThatCannotBeWrittenFailTheExport) {
   for (const PictureFormat format : {PictureFormat::kGif, PictureFormat::kPng}) {
     std::string error;
     const bool ok = exporter::export_replay(
-        recorded("high_score_name"), {format, 1}, play_game, [](std::string_view) { return false; }, error);
+        recorded("high_score_name"), {.format = format}, play_game, [](std::string_view) { return false; }, error);
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;

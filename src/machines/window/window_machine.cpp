@@ -151,8 +151,9 @@ class SdlWindow final : public posix::NativeMachine {
       if (!lost_before && redraw_) return;
       const std::int64_t now = now_ns();
       if (now >= deadline) return;
-      // A held control of a game controller wakes it when it repeats.
-      const std::int64_t wake = std::min(deadline, pads_.next_repeat());
+      // A held control of a game controller wakes it when it repeats, and
+      // SDL is asked about the controllers when that is due.
+      const std::int64_t wake = std::min({deadline, pads_.next_repeat(), pads_.next_update()});
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, window::event_wait_ms(wake, now, kNoDeadline)) == 1) handle(event, keys);
     }
@@ -240,6 +241,7 @@ class SdlWindow final : public posix::NativeMachine {
   }
 
   void take_events(KeyQueue& keys) {
+    pads_.update(now_ns());
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) handle(event, keys);
   }

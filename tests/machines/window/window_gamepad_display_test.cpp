@@ -1,18 +1,29 @@
 // The window machine read from SDL's virtual game controller, on the X
 // display that tests/e2e/window_gamepad_test.sh starts for it: the keys its
 // controls give, the repeat of a held one through the machine's sleep, the
-// left stick, and controllers plugged in and unplugged while it runs.
+// left stick, controllers plugged in and unplugged while it runs, and a
+// controller at rest left alone while the window sleeps, woken for by its
+// device file (a named pipe here: the virtual controller has none).
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <SDL.h>
 
 #include "console/keys.h"
+#include "console/window/event_wait.h"
+#include "machines/window/window_gamepads.h"
 #include "machines/window/window_machine.h"
 
 namespace vx {
@@ -22,16 +33,27 @@ constexpr std::int64_t kMs = 1'000'000;
 
 // A controller of SDL's standard layout that the test plays: its buttons
 // are numbered as SDL_GameControllerButton, its axes as SDL_GameControllerAxis.
+// Each change is told to SDL, which queues its events and so wakes the
+// window, as a real controller's device file does; unless `telling` is
+// off, when only a wake of the window's own lets it see the change.
+// `asked` counts the times SDL was asked about the controller.
 class VirtualPad {
  public:
   ~VirtualPad() { unplug(); }
   void plug_in() {
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.userdata = &asked;
+    desc.Update = [](void* count) { ++*static_cast<std::atomic<int>*>(count); };
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
     ASSERT_GE(index, 0) << SDL_GetError();
     joystick_ = SDL_JoystickOpen(index);
     ASSERT_NE(joystick_, nullptr) << SDL_GetError();
   }
+  SDL_JoystickID id() const { return SDL_JoystickInstanceID(joystick_); }
   void unplug() {
     if (joystick_ == nullptr) return;
     const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
@@ -42,10 +64,15 @@ class VirtualPad {
   }
   void button(SDL_GameControllerButton b, bool down) {
     ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0), 0) << SDL_GetError();
+    if (telling) SDL_JoystickUpdate();
   }
   void stick_x(Sint16 value) {
     ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, value), 0) << SDL_GetError();
+    if (telling) SDL_JoystickUpdate();
   }
+
+  bool telling = true;
+  std::atomic<int> asked{0};
 
  private:
   SDL_Joystick* joystick_ = nullptr;
@@ -175,6 +202,19 @@ TEST_F(WindowGamepad, TheLeftStickMovesAsTheDpadDoes) {
   }
 }
 
+TEST_F(WindowGamepad, AControllerAtRestIsLeftAloneWhileTheWindowSleeps) {
+  pad_.plug_in();
+  open();
+  // SDL on its own would ask about it each millisecond of the sleep.
+  pad_.asked = 0;
+  KeyQueue keys;
+  machine_->sleep_until(machine_->now_ns() + 1000 * kMs, false, keys);
+  EXPECT_LE(pad_.asked.load(), 2) << "SDL was asked about a controller at rest";
+  // Still, a button wakes the sleep.
+  pad_.button(SDL_CONTROLLER_BUTTON_START, true);
+  EXPECT_EQ(keys_within(2000), Keys{keys::kEnter});
+}
+
 TEST_F(WindowGamepad, ControllersPluggedInWhileItRunsArePickedUpAndUnpluggedLetGo) {
   open();
   pad_.plug_in();
@@ -195,6 +235,103 @@ TEST_F(WindowGamepad, ControllersPluggedInWhileItRunsArePickedUpAndUnpluggedLetG
   settle();
   pad_.button(SDL_CONTROLLER_BUTTON_B, true);
   EXPECT_EQ(keys_within(2000), Keys{keys::kSpace});
+}
+
+// The window's controllers as the machine drives them, on a window of the
+// test's own, with the virtual controller followed through a named pipe
+// standing for its device file: a write is what a device sends, the
+// writer's end closing is the device unplugged.
+class FollowedPad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run by window_gamepad_test.sh, on a display of its own";
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    // A window on view, as SDL waits for the display's events only with one.
+    window_ = SDL_CreateWindow("VIRXANEL", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    char dir[] = "/tmp/vx_followed_pad_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    dir_ = dir;
+    file_ = dir_ + "/event0";
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+
+    pads_.open();
+    pad_.plug_in();
+    pad_.telling = false;
+    ASSERT_TRUE(run_until([this] { return pads_.follow(pad_.id(), file_.c_str()); }, 2000))
+        << "the controller was never opened, or its file not watched";
+    device_ = ::open(file_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(device_, 0);
+  }
+  void TearDown() override {
+    pads_.close();
+    pad_.unplug();
+    if (device_ >= 0) ::close(device_);
+    ::unlink(file_.c_str());
+    ::rmdir(dir_.c_str());
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
+  }
+
+  std::int64_t now() const { return static_cast<std::int64_t>(SDL_GetTicks64()) * kMs; }
+  // The machine's loop: SDL asked about the controllers, their events
+  // taken, then a wait until an event or whatever is due first of the
+  // controllers' next update and `ms` from now. True once `done`; false
+  // when the wait reaches `ms` with nothing waking it.
+  bool run_until(const std::function<bool()>& done, std::int64_t ms) {
+    const std::int64_t deadline = now() + ms * kMs;
+    for (;;) {
+      pads_.update(now());
+      SDL_Event event;
+      while (SDL_PollEvent(&event) == 1) pads_.handle(event, now(), keys_);
+      if (done()) return true;
+      if (now() >= deadline) return false;
+      const std::int64_t wake = std::min(deadline, pads_.next_update());
+      if (SDL_WaitEventTimeout(&event, window::event_wait_ms(wake, now(), Machine::kNoDeadline)) == 1)
+        pads_.handle(event, now(), keys_);
+      else if (now() >= deadline)
+        return done();
+    }
+  }
+
+  SDL_Window* window_ = nullptr;
+  std::string dir_;
+  std::string file_;
+  int device_ = -1;
+  window::WindowGamepads pads_;
+  VirtualPad pad_;
+  KeyQueue keys_;
+};
+
+TEST_F(FollowedPad, WhatItsDeviceFileSendsWakesTheWaitAndItsHangUpLetsGo) {
+  // At rest, SDL is next asked about it seconds away, and not meanwhile.
+  EXPECT_GE(pads_.next_update() - now(), window::WindowGamepads::kLookNs - 100 * kMs);
+  pad_.asked = 0;
+  run_until([] { return false; }, 300);
+  EXPECT_LE(pad_.asked.load(), 2) << "SDL was asked about a controller at rest";
+
+  // A button goes down while the window waits, and the device file tells:
+  // that wakes the wait, long before SDL would next be asked.
+  std::thread device([this] {
+    SDL_Delay(100);
+    pad_.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    EXPECT_EQ(::write(device_, "x", 1), 1);
+  });
+  const bool woken = run_until([this] { return !keys_.empty(); }, 2000);
+  device.join();
+  ASSERT_TRUE(woken) << "what the file sent did not wake the wait";
+  EXPECT_EQ(taken(keys_), Keys{keys::kLeft});
+  ASSERT_NE(pads_.next_repeat(), Machine::kNoDeadline) << "the d-pad held does not repeat";
+
+  // Unplugged: the file hangs up before SDL may know. What it held is let
+  // go at once, and SDL is asked about it each millisecond until it tells.
+  ::close(device_);
+  device_ = -1;
+  EXPECT_TRUE(run_until([this] { return pads_.next_repeat() == Machine::kNoDeadline; }, 2000))
+      << "the hang-up did not let go of the d-pad";
+  EXPECT_LE(pads_.next_update() - now(), window::WindowGamepads::kPolledNs);
 }
 
 }  // namespace

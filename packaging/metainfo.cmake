@@ -1,0 +1,127 @@
+# Makes the AppStream metainfo from its template: @VERSION@ becomes the
+# game's version and @RELEASES@ the releases of the Debian changelog, the
+# newest first, each with its date, urgency and items.
+#
+#   cmake -DTEMPLATE=IN -DCHANGELOG=FILE -DVERSION=X.Y.Z -DOUT=FILE
+#         [-DAPPSTREAMCLI=appstreamcli] -P metainfo.cmake
+#
+# A changelog whose newest release is not VERSION, or one that does not
+# read as a Debian changelog, stops the build with the line at fault. With
+# APPSTREAMCLI the metainfo is validated too, and one with an error or a
+# warning stops the build (the tests also refuse its hints). OUT is written
+# only once all is well.
+
+cmake_minimum_required(VERSION 3.25)
+
+foreach(arg TEMPLATE CHANGELOG VERSION OUT)
+  if(NOT DEFINED ${arg})
+    message(FATAL_ERROR "metainfo.cmake: ${arg} is not given")
+  endif()
+endforeach()
+
+# The text of an item as XML, its list separators and brackets given back.
+function(xml_text out text)
+  string(REPLACE "@SEMICOLON@" ";" text "${text}")
+  string(REPLACE "@OPEN@" "[" text "${text}")
+  string(REPLACE "@CLOSE@" "]" text "${text}")
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  string(REPLACE ">" "&gt;" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+
+file(READ "${CHANGELOG}" text)
+# The lines as a CMake list: the list's own separators and brackets in the
+# text are kept aside until the items are written.
+string(REPLACE ";" "@SEMICOLON@" text "${text}")
+string(REPLACE "[" "@OPEN@" text "${text}")
+string(REPLACE "]" "@CLOSE@" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+
+set(releases "")
+set(version "")  # of the release being read, "" between releases
+set(items "")
+set(item "")
+set(number 0)
+foreach(line IN LISTS lines)
+  math(EXPR number "${number} + 1")
+  if(line MATCHES "^[a-z0-9][a-z0-9+.-]* \\(([0-9][^)-]*)(-[^)]*)?\\) [^ ]+ urgency=([a-z]+)")
+    if(NOT version STREQUAL "")
+      message(FATAL_ERROR "${CHANGELOG}:${number}: a release begins before the last one's trailer line")
+    endif()
+    set(version "${CMAKE_MATCH_1}")
+    set(urgency "${CMAKE_MATCH_3}")
+    set(items "")
+    set(item "")
+    if(releases STREQUAL "" AND NOT version STREQUAL VERSION)
+      message(FATAL_ERROR "${CHANGELOG}:${number}: the newest release is ${version}, the game's version ${VERSION}")
+    endif()
+  elseif(line MATCHES "^  \\* (.+)$")
+    if(version STREQUAL "")
+      message(FATAL_ERROR "${CHANGELOG}:${number}: an item outside a release")
+    endif()
+    if(NOT item STREQUAL "")
+      list(APPEND items "${item}")
+    endif()
+    set(item "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^    +(.+)$" AND NOT item STREQUAL "")
+    string(APPEND item " ${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^ -- .+  [A-Z][a-z][a-z], +([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    if(version STREQUAL "")
+      message(FATAL_ERROR "${CHANGELOG}:${number}: a trailer line outside a release")
+    endif()
+    list(FIND months "${CMAKE_MATCH_2}" month)
+    if(month LESS 0)
+      message(FATAL_ERROR "${CHANGELOG}:${number}: no month named ${CMAKE_MATCH_2}")
+    endif()
+    math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
+    set(day "${CMAKE_MATCH_1}")
+    set(year "${CMAKE_MATCH_3}")
+    foreach(part month day)
+      string(LENGTH "${${part}}" length)
+      if(length EQUAL 1)
+        set(${part} "0${${part}}")
+      endif()
+    endforeach()
+    if(NOT item STREQUAL "")
+      list(APPEND items "${item}")
+    endif()
+    if(items STREQUAL "")
+      message(FATAL_ERROR "${CHANGELOG}:${number}: release ${version} tells nothing")
+    endif()
+    string(APPEND releases "    <release version=\"${version}\" date=\"${year}-${month}-${day}\" urgency=\"${urgency}\">\n")
+    string(APPEND releases "      <description>\n        <ul>\n")
+    foreach(each IN LISTS items)
+      xml_text(each "${each}")
+      string(APPEND releases "          <li>${each}</li>\n")
+    endforeach()
+    string(APPEND releases "        </ul>\n      </description>\n    </release>\n")
+    set(version "")
+  elseif(NOT line STREQUAL "")
+    message(FATAL_ERROR "${CHANGELOG}:${number}: not a line of a Debian changelog: ${line}")
+  endif()
+endforeach()
+if(NOT version STREQUAL "")
+  message(FATAL_ERROR "${CHANGELOG}: release ${version} has no trailer line")
+endif()
+if(releases STREQUAL "")
+  message(FATAL_ERROR "${CHANGELOG}: no release")
+endif()
+string(REGEX REPLACE "\n$" "" releases "${releases}")
+
+file(READ "${TEMPLATE}" metainfo)
+string(REPLACE "@VERSION@" "${VERSION}" metainfo "${metainfo}")
+string(REPLACE "@RELEASES@" "${releases}" metainfo "${metainfo}")
+set(made "${OUT}.new")
+file(WRITE "${made}" "${metainfo}")
+if(DEFINED APPSTREAMCLI)
+  execute_process(COMMAND "${APPSTREAMCLI}" validate --no-net "${made}" RESULT_VARIABLE status
+    OUTPUT_VARIABLE report ERROR_VARIABLE report)
+  if(NOT status EQUAL 0)
+    file(REMOVE "${made}")
+    message(FATAL_ERROR "the metainfo made from ${TEMPLATE} is not valid:\n${report}")
+  endif()
+endif()
+file(RENAME "${made}" "${OUT}")
