@@ -73,15 +73,22 @@ target_link_libraries(win32_tests PRIVATE virxanel_win32 virxanel_windows_consol
 vx_wine_tests(win32_tests)
 
 # The end-to-end tests of the Windows program under wine, as pytest tables
-# of cases, each file a test here; the cases of a file run side by side.
-# Each has a time limit of its own (pytest-timeout).
-set(VX_E2E_ENV ${VX_WINE_ENV} VX_WINDOWS_BUILD=${CMAKE_BINARY_DIR} VX_LINUX_BUILD=${VX_LINUX_BUILD}
-  VX_VERSION=${PROJECT_VERSION})
+# of cases, a file a test, beside the Linux program of VX_LINUX_BUILD (as
+# the Linux build runs them, tests/CMakeLists.txt): "# xdist: -n N" in a
+# file runs N of its cases side by side, and every case has a time limit.
+find_program(VX_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+set(VX_E2E_ENV ${VX_WINE_ENV} VX_WINDOWS_BUILD=${CMAKE_BINARY_DIR} VX_VERSION=${PROJECT_VERSION})
 file(GLOB VX_WINDOWS_E2E CONFIGURE_DEPENDS e2e/test_windows_*.py)
-foreach(script ${VX_WINDOWS_E2E})
-  get_filename_component(name ${script} NAME_WE)
-  add_test(NAME e2e_${name} COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider -n 3 ${script}
+foreach(file ${VX_WINDOWS_E2E})
+  get_filename_component(name ${file} NAME_WE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(STRINGS ${file} workers REGEX "^# xdist: ")
+  list(TRANSFORM workers REPLACE "^# xdist: " "")
+  separate_arguments(workers UNIX_COMMAND "${workers}")
+  add_test(NAME e2e_${name}
+    COMMAND ${VX_PYTHON3} -m pytest -q -p no:cacheprovider --timeout=120 -rfE ${workers} ${file}
+      --build ${VX_LINUX_BUILD}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
   set_tests_properties(e2e_${name} PROPERTIES ENVIRONMENT "${VX_E2E_ENV}" FIXTURES_REQUIRED wine
-    LABELS "windows;e2e" TIMEOUT 900 COST 100)
+    LABELS "windows;e2e" TIMEOUT 600 COST 100)
 endforeach()

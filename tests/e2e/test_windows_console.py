@@ -1,20 +1,17 @@
 """The Windows program in its console, under wine in tmux: the same screens
 as the Linux terminal, a whole game played with keys, the console given
-back on every way out, the high-score file under kills, and recordings that
-cross between Linux and Windows."""
+back on every way out, and recordings that cross between Linux and
+Windows."""
+# xdist: -n 3
 
 import os
 import random
-import shutil
-import signal
-import subprocess
 import time
 
 import pytest
 
 from windows import screen
-from windows.fixtures import linux_programs, programs, workdir  # noqa: F401 (fixtures)
-from windows.tmux import Pane
+from windows.fixtures import linux_programs, programs  # noqa: F401 (fixtures)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "windows")
@@ -22,25 +19,11 @@ REPLAYS = os.path.join(os.path.dirname(HERE), "replays")
 
 
 @pytest.fixture
-def panes():
-    opened = []
-
-    def open_pane(command, cwd):
-        pane = Pane(command, str(cwd))
-        opened.append(pane)
-        return pane
-
-    yield open_pane
-    for pane in opened:
-        pane.close()
-
-
-def settled_on(pane, needle, timeout=60):
-    """The screen once it shows `needle` and has stopped changing."""
-    pane.wait_for_text(needle, timeout)
-    grid = pane.wait_until_still()
-    assert needle in screen.text(grid), f'"{needle}" went before the screen settled:\n{screen.text(grid)}'
-    return grid
+def windows(programs, terminal, run_dir):
+    """run(*args, name=..., cwd=...): the Windows program in a pane."""
+    def run(*args, name="main", cwd=run_dir):
+        return terminal.run(programs.windows(*args), cwd=cwd, name=name, env=programs.env)
+    return run
 
 
 # Each screen as a replay of the same recording shows it, on both systems:
@@ -54,58 +37,60 @@ SCREENS = [
 
 @pytest.mark.timeout(120)
 @pytest.mark.parametrize("name,recording,needle", SCREENS, ids=[s[0] for s in SCREENS])
-def test_a_screen_is_the_linux_terminals_cell_for_cell(linux_programs, panes, tmp_path, name, recording, needle):
+def test_a_screen_is_the_linux_terminals_cell_for_cell(linux_programs, terminal, windows, tmp_path, name,
+                                                       recording, needle):
     path = os.path.join(FIXTURES, recording)
     (tmp_path / "linux").mkdir()
-    (tmp_path / "windows").mkdir()
-    linux = panes(linux_programs.linux_command("--mute", "--replay", path, "--speed", "2"), tmp_path / "linux")
-    windows = panes(linux_programs.windows_command("--mute", "--replay", path, "--speed", "2"), tmp_path / "windows")
-    expected = settled_on(linux, needle)
-    shown = settled_on(windows, needle)
-    differ = screen.differences(shown, expected)
+    linux = terminal.run(linux_programs.linux_program("--mute", "--replay", path, "--speed", "2"),
+                         cwd=tmp_path / "linux", name="linux")
+    shown = windows("--mute", "--replay", path, "--speed", "2", name="windows")
+    expected = screen.settled(linux, needle)
+    on_windows = screen.settled(shown, needle)
+    differ = screen.differences(on_windows, expected)
     assert not differ, f"the {name} screen differs from the Linux terminal's (Windows vs Linux):\n" + "\n".join(
-        differ) + f"\nthe Windows screen:\n{screen.text(shown)}"
+        differ) + f"\nthe Windows screen:\n{screen.text(on_windows)}"
 
 
 def into_play(pane, junk="10"):
     """From the start to a game at level 1 with `junk` rows of junk. The
     key that leaves the instructions answers the skill level (1)."""
-    pane.wait_for_text("Press any Key to Continue", 90)
+    pane.wait_for("Press any Key to Continue", 90)
     time.sleep(0.3)
     pane.keys("Enter")
-    pane.wait_for_text("(0-10)? ")
+    pane.wait_for("(0-10)? ")
     pane.keys(junk, "Enter")
-    pane.wait_for_text("(Y/N)? ")
+    pane.wait_for("(Y/N)? ")
     pane.keys("n", "Enter")
-    pane.wait_for_text("Ready or Not...Press Enter!")
+    pane.wait_for("Ready or Not...Press Enter!")
     pane.keys("Enter")
-    pane.wait_for_text("SCORE =")
+    pane.wait_for("SCORE =")
+
+
+def play_to_the_end(pane, limit=120):
+    """Moves, turns and drops until the well is full."""
+    end = time.monotonic() + limit
+    while not (pane.shows("ENTER NAME") or pane.shows("PLAY AGAIN")):
+        assert time.monotonic() < end, "the game did not end:\n" + pane.screen()
+        pane.keys(random.choice(["Left", "Right", "Up", "Left"]), "Space")
+        time.sleep(0.25)
 
 
 @pytest.mark.timeout(240)
-def test_a_whole_game_with_keys_ends_with_its_score_kept(programs, panes, workdir):
-    pane = panes(programs.windows_command("--mute"), workdir)
+def test_a_whole_game_with_keys_ends_with_its_score_kept(windows, run_dir):
+    pane = windows("--mute")
     into_play(pane)
-    # Moves, a turn and drops until the well is full.
-    deadline = time.monotonic() + 120
-    moves = ["Left", "Right", "Up", "Left", "Left", "Right"]
-    while "ENTER NAME" not in pane.text() and "PLAY AGAIN" not in pane.text():
-        assert time.monotonic() < deadline, "the game did not end:\n" + pane.text()
-        pane.keys(random.choice(moves))
-        pane.keys("Space")
-        time.sleep(0.25)
-    pane.wait_for_text("ENTER NAME (8 LETTERS)", 20)
-    pane.keys("WINE", literal=True)
+    play_to_the_end(pane)
+    pane.wait_for("ENTER NAME (8 LETTERS)", 20)
+    pane.type("WINE")
     pane.keys("Enter")
-    pane.wait_for_text("PLAY AGAIN (Y/N)", 20)
-    assert "WINE" in pane.text()
+    pane.wait_for("PLAY AGAIN (Y/N)", 20)
+    assert pane.shows("WINE")
     pane.keys("n")
-    assert pane.wait_for_exit(20) == 0
+    assert pane.wait_exit(20) == 0
     # The console is given back: wine's console shows one picture for all
     # its buffers, so the game leaves it cleared.
-    assert "SCORE" not in pane.text() and "PLAY AGAIN" not in pane.text(), pane.text()
-    with open(workdir / "HIGHSCOR", "rb") as f:
-        table = f.read()
+    assert pane.screen().strip() == "", pane.screen()
+    table = (run_dir / "HIGHSCOR").read_bytes()
     lines = table.split(b"\r\n")
     assert len(lines) == 11 and lines[-1] == b"", table
     assert lines[0].endswith(b',"WINE"') and int(lines[0].split(b",")[0]) > 0, table
@@ -121,21 +106,21 @@ WAYS_OUT = [
 
 @pytest.mark.timeout(180)
 @pytest.mark.parametrize("what,where,keys,status", WAYS_OUT, ids=[w[0] for w in WAYS_OUT])
-def test_every_way_out_gives_the_console_back(programs, panes, workdir, what, where, keys, status):
-    pane = panes(programs.windows_command("--mute"), workdir)
+def test_every_way_out_gives_the_console_back(windows, what, where, keys, status):
+    pane = windows("--mute")
     if where == "SCORE =":
         into_play(pane, junk="0")
     else:
-        pane.wait_for_text(where, 90)
+        pane.wait_for(where, 90)
     pane.keys(*keys)
     if status == 0:
-        pane.wait(lambda p: "PLAY AGAIN (Y/N)" in p.text() or "ENTER NAME" in p.text(), "the game's end", 30)
-        if "ENTER NAME" in pane.text():
+        pane.wait_until(lambda s: "PLAY AGAIN (Y/N)" in s or "ENTER NAME" in s, "the game's end", 30)
+        if pane.shows("ENTER NAME"):
             pane.keys("Enter")
-        pane.wait_for_text("PLAY AGAIN (Y/N)", 30)
+        pane.wait_for("PLAY AGAIN (Y/N)", 30)
         pane.keys("N")
-    assert pane.wait_for_exit(20) == status, what
-    assert pane.text().strip() == "", f"{what}: the game's screen stayed:\n{pane.text()}"
+    assert pane.wait_exit(20) == status, what
+    assert pane.screen().strip() == "", f"{what}: the game's screen stayed:\n{pane.screen()}"
 
 
 def expected_left(expect_file):
@@ -151,8 +136,8 @@ def expected_left(expect_file):
     return rows
 
 
-def left_of_well(pane):
-    return [row[:28].rstrip() for row in (pane.text() + "\n" * 25).split("\n")[:25]]
+def left_of_well(screen_text):
+    return [row[:28].rstrip() for row in (screen_text + "\n" * 25).split("\n")[:25]]
 
 
 RECORDED_ON_LINUX = sorted(n[:-4] for n in os.listdir(REPLAYS) if n.endswith(".vxr"))
@@ -160,44 +145,43 @@ RECORDED_ON_LINUX = sorted(n[:-4] for n in os.listdir(REPLAYS) if n.endswith(".v
 
 @pytest.mark.timeout(180)
 @pytest.mark.parametrize("name", RECORDED_ON_LINUX)
-def test_a_game_recorded_on_linux_replays_to_the_same_final_screen(linux_programs, panes, tmp_path, name):
+def test_a_game_recorded_on_linux_replays_to_the_same_final_screen(linux_programs, terminal, windows, tmp_path,
+                                                                   name):
     recording = os.path.join(REPLAYS, name + ".vxr")
     want = expected_left(os.path.join(REPLAYS, name + ".expect"))
-    shown = {}
-    for system, command in (("linux", linux_programs.linux_command), ("windows", linux_programs.windows_command)):
-        (tmp_path / system).mkdir()
-        pane = panes(command("--mute", "--replay", recording, "--speed", "8"), tmp_path / system)
-        shown[system] = pane
+    (tmp_path / "linux").mkdir()
+    panes = {
+        "linux": terminal.run(linux_programs.linux_program("--mute", "--replay", recording, "--speed", "8"),
+                              cwd=tmp_path / "linux", name="linux"),
+        "windows": windows("--mute", "--replay", recording, "--speed", "8", name="windows"),
+    }
     grids = {}
-    for system, pane in shown.items():
-        pane.wait(lambda p: left_of_well(p) == want, f"the score and table {name} ends on, on {system}", 150)
-        grids[system] = pane.wait_until_still(1.0)
+    for system, pane in panes.items():
+        pane.wait_until(lambda s: left_of_well(s) == want, f"the score and table {name} ends on, on {system}", 150)
+        grids[system] = screen.settled(pane, want[0], still=1.0)
     differ = screen.differences(grids["windows"], grids["linux"])
     assert not differ, f"{name} ends elsewhere under wine (Windows vs Linux):\n" + "\n".join(differ) + "\n" + \
         screen.text(grids["windows"])
-    shown["windows"].keys("Enter")
-    assert shown["windows"].wait_for_exit(20) == 0
+    panes["windows"].keys("Enter")
+    assert panes["windows"].wait_exit(20) == 0
 
 
 @pytest.mark.timeout(240)
-def test_a_game_recorded_under_wine_replays_on_linux_to_the_same_final_screen(linux_programs, panes, tmp_path):
-    (tmp_path / "windows").mkdir()
-    (tmp_path / "linux").mkdir()
-    recording = str(tmp_path / "windows" / "game.vxr")
-    played = panes(linux_programs.windows_command("--mute", "--record", "game.vxr"), tmp_path / "windows")
+def test_a_game_recorded_under_wine_replays_on_linux_to_the_same_final_screen(linux_programs, terminal, windows,
+                                                                               run_dir, tmp_path):
+    played = windows("--mute", "--record", "game.vxr", name="windows")
     into_play(played, junk="8")
-    while "ENTER NAME" not in played.text() and "PLAY AGAIN" not in played.text():
-        played.keys(random.choice(["Left", "Right", "Up"]), "Space")
-        time.sleep(0.3)
-    if "ENTER NAME" in played.text():
-        played.keys("W", "i", "n", "e", "Enter")
-    played.wait_for_text("PLAY AGAIN (Y/N)", 20)
-    final = played.wait_until_still()
+    play_to_the_end(played)
+    if played.shows("ENTER NAME"):
+        played.type("Wine")
+        played.keys("Enter")
+    final = screen.settled(played, "PLAY AGAIN (Y/N)", 20)
     played.keys("n")
-    assert played.wait_for_exit(20) == 0
-    replayed = panes(linux_programs.linux_command("--mute", "--replay", recording, "--speed", "8"), tmp_path / "linux")
-    replayed.wait_for_text("PLAY AGAIN (Y/N)", 150)
-    shown = replayed.wait_until_still()
+    assert played.wait_exit(20) == 0
+    (tmp_path / "linux").mkdir()
+    replayed = terminal.run(linux_programs.linux_program("--mute", "--replay", str(run_dir / "game.vxr"), "--speed",
+                                                         "8"), cwd=tmp_path / "linux", name="linux")
+    shown = screen.settled(replayed, "PLAY AGAIN (Y/N)", 150, still=1.0)
     differ = screen.differences(shown, final)
     assert not differ, "the Linux replay ends elsewhere (Linux vs Windows):\n" + "\n".join(differ) + "\n" + \
         screen.text(shown)

@@ -1,6 +1,7 @@
 """What `make windows` hands a Windows player: the program linked
 statically, the zip, and the per-user installer and its uninstaller, run
 silently in a wine prefix of this test's own."""
+# xdist: -n 3
 
 import glob
 import os

@@ -3,6 +3,7 @@ PulseAudio server of the test's own (a null sink) and recorded from it:
 every tone whole, the one that opens the output and the one that opens it
 again after a rest included, as the Linux program plays the same tones;
 and with --mute nothing at all."""
+# xdist: -n 2
 
 import os
 import shutil
@@ -12,8 +13,6 @@ import time
 import pytest
 
 from windows.fixtures import linux_programs, programs  # noqa: F401 (fixtures)
-from windows.tmux import Pane
-from windows.wine import WINE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TITLE = os.path.join(HERE, "windows", "instructions.vxr")
@@ -51,7 +50,7 @@ def sound_server(tmp_path):
     server.wait(10)
 
 
-def recorded(address, command, env, cwd, seconds):
+def recorded(terminal, address, command, env, cwd, seconds):
     """What the null sink plays while `command` (a replay) plays its first
     `seconds`; a key then ends the replay."""
     capture = cwd / "sound.raw"
@@ -64,15 +63,12 @@ def recorded(address, command, env, cwd, seconds):
         while capture.stat().st_size == 0:
             assert time.monotonic() < deadline and recorder.poll() is None, "parec records nothing"
             time.sleep(0.05)
-        assignments = " ".join(f"{k}='{v}'" for k, v in dict(env, PULSE_SERVER=address).items())
-        game = Pane(f"env {assignments} {' '.join(NICE)} {command} 2>errors.txt", str(cwd))
-        try:
-            time.sleep(seconds)
-            game.keys("Enter")
-            status = game.wait_for_exit(20)
-            assert status == 0, f"{command} ended with {status}: {(cwd / 'errors.txt').read_text()}\n{game.text()}"
-        finally:
-            game.close()
+        game = terminal.run(NICE + command, cwd=cwd, name=cwd.name, env=dict(env, PULSE_SERVER=address),
+                            stderr="errors.txt")
+        time.sleep(seconds)
+        game.keys("Enter")
+        status = game.wait_exit(20)
+        assert status == 0, f"{command} ended with {status}: {(cwd / 'errors.txt').read_text()}\n{game.screen()}"
         recorder.terminate()
         recorder.wait(10)
     with open(capture, "rb") as f:
@@ -96,18 +92,18 @@ def sounding(samples, quiet_gap=200):
 
 
 @pytest.mark.timeout(240)
-def test_every_tone_sounds_whole_through_waveout_as_on_linux(linux_programs, sound_server, tmp_path):
+def test_every_tone_sounds_whole_through_waveout_as_on_linux(linux_programs, sound_server, terminal, tmp_path):
     (tmp_path / "windows").mkdir()
     (tmp_path / "linux").mkdir()
     # Wine's ALSA driver off: its PulseAudio driver plays.
     env = dict(linux_programs.env, WINEDLLOVERRIDES="winemenubuilder.exe=d;winealsa.drv=d")
-    on_windows = sounding(recorded(sound_server, f"{WINE} {linux_programs.exe} --replay {GAME}", env,
+    on_windows = sounding(recorded(terminal, sound_server, linux_programs.windows("--replay", GAME), env,
                                    tmp_path / "windows", 45))
     # A sanitizer build's leak checker looks at the game's memory, not at
     # what the sound server's library keeps until the end.
     suppressions = tmp_path / "lsan.supp"
     suppressions.write_text("leak:libpulse.so\nleak:libpulsecommon\n")
-    on_linux = sounding(recorded(sound_server, f"{linux_programs.linux} --replay {GAME}",
+    on_linux = sounding(recorded(terminal, sound_server, linux_programs.linux_program("--replay", GAME),
                                  {"SDL_AUDIODRIVER": "pulseaudio", "LSAN_OPTIONS": f"suppressions={suppressions}"},
                                  tmp_path / "linux", 45))
     assert on_linux, "the Linux program played nothing"
@@ -125,7 +121,8 @@ def test_every_tone_sounds_whole_through_waveout_as_on_linux(linux_programs, sou
 
 
 @pytest.mark.timeout(60)
-def test_mute_sounds_nothing(programs, sound_server, tmp_path):
+def test_mute_sounds_nothing(programs, sound_server, terminal, run_dir):
     env = dict(programs.env, WINEDLLOVERRIDES="winemenubuilder.exe=d;winealsa.drv=d")
-    silence = sounding(recorded(sound_server, f"{WINE} {programs.exe} --mute --replay {TITLE}", env, tmp_path, 8))
+    silence = sounding(recorded(terminal, sound_server, programs.windows("--mute", "--replay", TITLE), env, run_dir,
+                                8))
     assert silence == []

@@ -2,6 +2,7 @@
 the test's own: the picture, pixel for pixel, the Linux window's on the
 same screens; a whole game played with keys; full screen; F12's picture;
 closing the window."""
+# xdist: -n 3
 
 import os
 import subprocess
@@ -9,7 +10,7 @@ import time
 
 import pytest
 
-from windows.fixtures import linux_programs, programs, workdir  # noqa: F401 (fixtures)
+from windows.fixtures import linux_programs, programs  # noqa: F401 (fixtures)
 from windows.wine import WINE
 from windows.xvfb import Display, Picture
 
@@ -78,7 +79,7 @@ def scaled(data):
 
 def render_tool(programs, tmp_path, *args):
     """The frame that render_screen_tool of the Linux build draws."""
-    tool = os.path.join(os.path.dirname(programs.linux), "tests", "render_screen_tool")
+    tool = os.path.join(programs.tools, "render_screen_tool")
     out = str(tmp_path / ("frame.rgba" if args[0] == "replay" else "frame.ppm"))
     subprocess.run([tool, *args[:-1], out, *args[-1:]] if args[0] == "replay" else [tool, *args, out], check=True)
     with open(out, "rb") as f:
@@ -152,8 +153,8 @@ def test_the_picture_is_the_linux_windows_pixel_for_pixel(linux_programs, displa
 
 
 @pytest.mark.timeout(240)
-def test_a_whole_game_played_with_keys(linux_programs, displays, workdir, tmp_path):
-    window, process = windows_game(linux_programs, displays, workdir)
+def test_a_whole_game_played_with_keys(linux_programs, displays, run_dir, tmp_path):
+    window, process = windows_game(linux_programs, displays, run_dir)
     press_any_key = frame(linux_programs, tmp_path, "text", "20", "29", "7", "1", "Press any Key to Continue")
     wait_for_text(window, press_any_key, 20, 29, 25, "the instructions", 90)
     time.sleep(0.3)
@@ -178,16 +179,16 @@ def test_a_whole_game_played_with_keys(linux_programs, displays, workdir, tmp_pa
     wait_for_text(window, play_again, 14, 30, 20, "PLAY AGAIN", 30)
     window.keys("n")
     assert process.wait(20) == 0
-    with open(workdir / "HIGHSCOR", "rb") as f:
+    with open(run_dir / "HIGHSCOR", "rb") as f:
         first = f.read().split(b"\r\n")[0]
     assert first.endswith(b',"GDI"') and int(first.split(b",")[0]) > 0, first
 
 
 @pytest.mark.timeout(120)
-def test_full_screen_f12_and_closing(linux_programs, displays, workdir, tmp_path):
+def test_full_screen_f12_and_closing(linux_programs, displays, run_dir, tmp_path):
     recording = os.path.join(FIXTURES, "instructions.vxr")
     want = replay_frame(linux_programs, recording, tmp_path)
-    window, process = windows_game(linux_programs, displays, workdir, "--replay", recording, "--speed", "8")
+    window, process = windows_game(linux_programs, displays, run_dir, "--replay", recording, "--speed", "8")
     wait_for_picture(window, want, "the instructions")
 
     # Alt+Enter: the whole display, the picture at the same scale in its
@@ -215,10 +216,10 @@ def test_full_screen_f12_and_closing(linux_programs, displays, workdir, tmp_path
     # F12: the screen on view as a picture, 720x400, in the current folder.
     window.keys("F12")
     deadline = time.monotonic() + 10
-    while not (workdir / "virxanel-0001.png").exists():
+    while not (run_dir / "virxanel-0001.png").exists():
         assert time.monotonic() < deadline, "F12 saved no picture"
         time.sleep(0.1)
-    saved = subprocess.run(["convert", str(workdir / "virxanel-0001.png"), "-depth", "8", "rgb:-"], check=True,
+    saved = subprocess.run(["convert", str(run_dir / "virxanel-0001.png"), "-depth", "8", "rgb:-"], check=True,
                            capture_output=True).stdout
     small = bytearray()
     for y in range(0, 800, 2):

@@ -9,7 +9,9 @@ from .wine import Programs, make_prefix
 
 
 @pytest.fixture(scope="session")
-def programs():
+def programs(request):
+    """The Windows program (VX_WINDOWS_BUILD) in the run's wine prefix, and
+    the Linux program of the build folder under test (--build) beside it."""
     windows_build = os.environ.get("VX_WINDOWS_BUILD")
     if not windows_build or not os.path.exists(os.path.join(windows_build, "virxanel.exe")):
         pytest.fail("VX_WINDOWS_BUILD names no build folder with virxanel.exe")
@@ -18,17 +20,13 @@ def programs():
         # Run alone, outside ctest: a prefix of this run's own.
         prefix = prefix or tempfile.mkdtemp(prefix="vx-wine-", dir=windows_build)
         make_prefix(prefix)
-    return Programs(windows_build, os.environ.get("VX_LINUX_BUILD"), prefix)
+    return Programs(windows_build, request.config.getoption("--build"), prefix)
 
 
 @pytest.fixture
 def linux_programs(programs):
     if not programs.linux or not os.path.exists(programs.linux):
-        pytest.fail("VX_LINUX_BUILD names no build folder with the Linux program")
+        pytest.fail("--build names no build folder with the Linux program")
     return programs
 
 
-@pytest.fixture
-def workdir(tmp_path):
-    """The folder a program is started in, its HIGHSCOR with it."""
-    return tmp_path

@@ -5,6 +5,7 @@ The terminal's own colours count as light grey on black; a space has no
 foreground."""
 
 import re
+import time
 
 _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 _OTHER_ESCAPE = re.compile(r"\x1b(\[[0-9;?]*[A-Za-z]|\][^\x07]*\x07|[()][0-9A-Za-z])")
@@ -112,3 +113,21 @@ def differences(a, b, most=12):
             if ca.key() != cb.key():
                 out.append(f"{r},{c}: {ca!r} vs {cb!r}")
     return out[:most] + ([f"... {len(out) - most} more"] if len(out) > most else [])
+
+
+def settled(pane, needle, limit=60.0, still=0.6):
+    """The cells of `pane` (a tmux driver pane) once it shows `needle` and
+    has not changed for `still` seconds."""
+    pane.wait_for(needle, limit)
+    end = time.monotonic() + limit
+    last, since = None, time.monotonic()
+    while time.monotonic() < end:
+        now = pane.screen_colours()
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= still:
+            grid = parse(now)
+            assert needle in text(grid), f'"{needle}" went before the screen settled:\n{text(grid)}'
+            return grid
+        time.sleep(0.05)
+    raise AssertionError(f"the screen did not settle within {limit} s:\n{pane.screen()}")

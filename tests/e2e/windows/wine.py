@@ -1,9 +1,8 @@
 """The Windows program under wine, and the Linux program beside it, for the
-end-to-end tests: where they are (VX_WINDOWS_BUILD, VX_LINUX_BUILD) and the
-wine prefix they share (WINEPREFIX, made once per run)."""
+end-to-end tests: where they are (VX_WINDOWS_BUILD, --build) and the wine
+prefix they share (WINEPREFIX, made once per run)."""
 
 import os
-import shlex
 import subprocess
 
 WINE = "/usr/lib/wine/wine64"
@@ -25,16 +24,16 @@ class Programs:
     def __init__(self, windows_build, linux_build, prefix):
         self.exe = os.path.join(windows_build, "virxanel.exe")
         self.linux = os.path.join(linux_build, "virxanel") if linux_build else None
+        self.tools = os.path.join(linux_build, "tests") if linux_build else None
         self.prefix = prefix
         self.env = quiet_env(prefix)
 
-    def windows_command(self, *args):
-        """A shell command that runs the Windows program under wine."""
-        assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in self.env.items())
-        return f"env {assignments} {WINE} {shlex.quote(self.exe)} " + " ".join(shlex.quote(a) for a in args)
+    def windows(self, *args):
+        """The words that run the Windows program under wine (with self.env)."""
+        return [WINE, self.exe, *args]
 
-    def linux_command(self, *args):
-        return f"{shlex.quote(self.linux)} " + " ".join(shlex.quote(a) for a in args)
+    def linux_program(self, *args):
+        return [self.linux, *args]
 
     def run_windows(self, *args, cwd=None, timeout=60, stdin=None):
         env = dict(os.environ)
