@@ -72,6 +72,10 @@ target_link_libraries(win32_tests PRIVATE virxanel_win32 virxanel_windows_consol
   gtest_main)
 vx_wine_tests(win32_tests)
 
+# The saver that the save kill test kills at random instants under wine.
+add_executable(save_kill_tool e2e/save_kill_tool.cpp)
+target_link_libraries(save_kill_tool PRIVATE virxanel_win32 virxanel_core)
+
 # The end-to-end tests of the Windows program under wine, as pytest tables
 # of cases, a file a test, beside the Linux program of VX_LINUX_BUILD (as
 # the Linux build runs them, tests/CMakeLists.txt): "# xdist: -n N" in a

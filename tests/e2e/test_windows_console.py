@@ -5,11 +5,12 @@ Windows."""
 # xdist: -n 3
 
 import os
-import random
 import time
 
 import pytest
 
+import scores
+import steps
 from windows import screen
 from windows.fixtures import linux_programs, programs  # noqa: F401 (fixtures)
 
@@ -51,40 +52,13 @@ def test_a_screen_is_the_linux_terminals_cell_for_cell(linux_programs, terminal,
         differ) + f"\nthe Windows screen:\n{screen.text(on_windows)}"
 
 
-def into_play(pane, junk="10"):
-    """From the start to a game at level 1 with `junk` rows of junk. The
-    key that leaves the instructions answers the skill level (1)."""
-    pane.wait_for("Press any Key to Continue", 90)
-    time.sleep(0.3)
-    pane.keys("Enter")
-    pane.wait_for("(0-10)? ")
-    pane.keys(junk, "Enter")
-    pane.wait_for("(Y/N)? ")
-    pane.keys("n", "Enter")
-    pane.wait_for("Ready or Not...Press Enter!")
-    pane.keys("Enter")
-    pane.wait_for("SCORE =")
-
-
-def play_to_the_end(pane, limit=120):
-    """Moves, turns and drops until the well is full."""
-    end = time.monotonic() + limit
-    while not (pane.shows("ENTER NAME") or pane.shows("PLAY AGAIN")):
-        assert time.monotonic() < end, "the game did not end:\n" + pane.screen()
-        pane.keys(random.choice(["Left", "Right", "Up", "Left"]), "Space")
-        time.sleep(0.25)
-
-
 @pytest.mark.timeout(240)
 def test_a_whole_game_with_keys_ends_with_its_score_kept(windows, run_dir):
     pane = windows("--mute")
-    into_play(pane)
-    play_to_the_end(pane)
-    pane.wait_for("ENTER NAME (8 LETTERS)", 20)
-    pane.type("WINE")
-    pane.keys("Enter")
-    pane.wait_for("PLAY AGAIN (Y/N)", 20)
-    assert pane.shows("WINE")
+    steps.into_play(pane, junk="10", erase="n")
+    steps.play_keys(pane, "Left", "Up", "Right", "Right")
+    _, shown = scores.name_new_high_score(pane, "WINE")
+    assert " WINE " in shown[-1]
     pane.keys("n")
     assert pane.wait_exit(20) == 0
     # The console is given back: wine's console shows one picture for all
@@ -109,16 +83,14 @@ WAYS_OUT = [
 def test_every_way_out_gives_the_console_back(windows, what, where, keys, status):
     pane = windows("--mute")
     if where == "SCORE =":
-        into_play(pane, junk="0")
+        steps.into_play(pane)
     else:
         pane.wait_for(where, 90)
-    pane.keys(*keys)
-    if status == 0:
-        pane.wait_until(lambda s: "PLAY AGAIN (Y/N)" in s or "ENTER NAME" in s, "the game's end", 30)
-        if pane.shows("ENTER NAME"):
-            pane.keys("Enter")
-        pane.wait_for("PLAY AGAIN (Y/N)", 30)
+    if keys == ["Escape"]:
+        steps.give_up(pane, "GAVEUP")
         pane.keys("N")
+    else:
+        pane.keys(*keys)
     assert pane.wait_exit(20) == status, what
     assert pane.screen().strip() == "", f"{what}: the game's screen stayed:\n{pane.screen()}"
 
@@ -170,11 +142,9 @@ def test_a_game_recorded_on_linux_replays_to_the_same_final_screen(linux_program
 def test_a_game_recorded_under_wine_replays_on_linux_to_the_same_final_screen(linux_programs, terminal, windows,
                                                                                run_dir, tmp_path):
     played = windows("--mute", "--record", "game.vxr", name="windows")
-    into_play(played, junk="8")
-    play_to_the_end(played)
-    if played.shows("ENTER NAME"):
-        played.type("Wine")
-        played.keys("Enter")
+    steps.into_play(played, junk="8", erase="n")
+    steps.play_keys(played, "Left", "Left", "Up", "Space", "Right", "Up", "Up", "Space")
+    scores.name_new_high_score(played, "Wine")
     final = screen.settled(played, "PLAY AGAIN (Y/N)", 20)
     played.keys("n")
     assert played.wait_exit(20) == 0
