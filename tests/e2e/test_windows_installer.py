@@ -10,7 +10,7 @@ import zipfile
 
 import pytest
 
-from windows.wine import WINE, WINESERVER, make_prefix, quiet_env
+from windows.wine import WINE, WINESERVER, make_prefix, quiet_env, stop_prefix
 
 BUILD = os.environ.get("VX_WINDOWS_BUILD", "")
 VERSION = os.environ.get("VX_VERSION", "")
@@ -55,9 +55,16 @@ def utf16(text):
 
 
 @pytest.mark.timeout(180)
-def test_the_installer_and_the_uninstaller_run_silently_for_the_player_alone(tmp_path):
+@pytest.fixture
+def own_prefix(tmp_path):
     prefix = str(tmp_path / "prefix")
     make_prefix(prefix)
+    yield prefix
+    stop_prefix(prefix)
+
+
+def test_the_installer_and_the_uninstaller_run_silently_for_the_player_alone(own_prefix):
+    prefix = own_prefix
     env = dict(os.environ)
     env.update(quiet_env(prefix))
     env.pop("DISPLAY", None)

@@ -31,8 +31,8 @@ def displays():
 
     def start(display, command, cwd, env):
         run_env = dict(os.environ)
-        run_env.update(display.env)
         run_env.update(env)
+        run_env.update(display.env)
         process = subprocess.Popen(command, cwd=str(cwd), env=run_env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         started.append(process)

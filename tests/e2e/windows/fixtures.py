@@ -5,7 +5,7 @@ import tempfile
 
 import pytest
 
-from .wine import Programs, make_prefix
+from .wine import Programs, make_prefix, stop_prefix
 
 
 @pytest.fixture(scope="session")
@@ -16,11 +16,14 @@ def programs(request):
     if not windows_build or not os.path.exists(os.path.join(windows_build, "virxanel.exe")):
         pytest.fail("VX_WINDOWS_BUILD names no build folder with virxanel.exe")
     prefix = os.environ.get("WINEPREFIX")
-    if not prefix or not os.path.exists(os.path.join(prefix, "system.reg")):
+    own = not prefix or not os.path.exists(os.path.join(prefix, "system.reg"))
+    if own:
         # Run alone, outside ctest: a prefix of this run's own.
         prefix = prefix or tempfile.mkdtemp(prefix="vx-wine-", dir=windows_build)
         make_prefix(prefix)
-    return Programs(windows_build, request.config.getoption("--build"), prefix)
+    yield Programs(windows_build, request.config.getoption("--build"), prefix)
+    if own:
+        stop_prefix(prefix)
 
 
 @pytest.fixture

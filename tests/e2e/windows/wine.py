@@ -11,13 +11,25 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def quiet_env(prefix):
-    # No sound device answers in the tests, and wine's ALSA driver would
-    # write what it finds missing over the screen.
-    return {"WINEPREFIX": prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "winemenubuilder.exe=d;winealsa.drv=d"}
+    """The environment of a program in `prefix`: its display (make_prefix.sh
+    tells why every program has one), and no ALSA driver: no sound device
+    answers in the tests, and wine's ALSA driver would write what it finds
+    missing over the screen."""
+    env = {"WINEPREFIX": prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "winemenubuilder.exe=d;winealsa.drv=d"}
+    try:
+        with open(os.path.join(prefix, "display")) as f:
+            env["DISPLAY"] = f.read().strip()
+    except FileNotFoundError:
+        pass
+    return env
 
 
 def make_prefix(prefix):
     subprocess.run(["bash", os.path.join(HERE, "make_prefix.sh"), prefix], check=True, capture_output=True)
+
+
+def stop_prefix(prefix):
+    subprocess.run(["bash", os.path.join(HERE, "make_prefix.sh"), "--stop", prefix], capture_output=True)
 
 
 class Programs:
