@@ -1,7 +1,8 @@
 # Benchmarks, soak, fuzzing and kill tests; included by the Makefile.
 #   make bench     figures of the release build and the browser build, each beside its goal
 #                  (the engine, the terminal, the export and its refusals of damaged
-#                  recordings, the window, the page)
+#                  recordings, the window, the page), and the Windows program's under
+#                  wine beside the Linux program's
 #   make soak      10,000 random games through TestConsole under the sanitizers
 #   make fuzz      libFuzzer on the high-score reader, the journal of a save in
 #                  place, the line input rules, recordings replayed through
