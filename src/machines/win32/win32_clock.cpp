@@ -23,7 +23,7 @@ std::int64_t monotonic_ns() {
 
 std::uint64_t clock_seed() {
   FILETIME now;
-  ::GetSystemTimePreciseAsFileTime(&now);
+  ::GetSystemTimeAsFileTime(&now);
   std::uint64_t seed = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
   seed ^= static_cast<std::uint64_t>(monotonic_ns()) * 0x9E3779B97F4A7C15ULL;
   seed ^= static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40;
