@@ -6,7 +6,7 @@
 ;
 ;   makensis -DVERSION=1.1.0 -DSOURCE=folder -DOUTFILE=setup.exe installer.nsi
 ;
-; SOURCE holds virxanel.exe, README.txt and LICENSE.txt. The scores the game
+; SOURCE holds virxanel.exe, README.txt, LICENSE.txt and THIRD-PARTY.txt. The scores the game
 ; kept (%LOCALAPPDATA%\VIRXANEL) are the player's and stay.
 
 Unicode true
@@ -48,6 +48,7 @@ Section "VIRXANEL"
   File "${SOURCE}\virxanel.exe"
   File "${SOURCE}\README.txt"
   File "${SOURCE}\LICENSE.txt"
+  File "${SOURCE}\THIRD-PARTY.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   ; Started minimized, the console window that Windows opens for the
   ; program is not seen before the game hides it.
@@ -70,6 +71,7 @@ Section "Uninstall"
   Delete "$INSTDIR\virxanel.exe"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\THIRD-PARTY.txt"
   Delete "$INSTDIR\uninstall.exe"
   ; Only when empty: anything the player put there stays.
   RMDir "$INSTDIR"

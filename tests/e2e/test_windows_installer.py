@@ -34,10 +34,10 @@ def test_the_program_is_64_bit_and_needs_no_dll_but_windows_own():
 
 
 @pytest.mark.timeout(60)
-def test_the_zip_holds_the_program_the_readme_and_the_licence():
+def test_the_zip_holds_the_program_the_readme_and_the_licences():
     path = os.path.join(BUILD, f"virxanel-{VERSION}-win64.zip")
     with zipfile.ZipFile(path) as z:
-        assert sorted(z.namelist()) == ["LICENSE.txt", "README.txt", "virxanel.exe"]
+        assert sorted(z.namelist()) == ["LICENSE.txt", "README.txt", "THIRD-PARTY.txt", "virxanel.exe"]
         readme = z.read("README.txt")
         assert b"\r\n" in readme and b"\n" not in readme.replace(b"\r\n", b""), "README.txt is not Windows text"
         assert z.read("virxanel.exe")[:2] == b"MZ"
@@ -80,7 +80,8 @@ def test_the_installer_and_the_uninstaller_run_silently_for_the_player_alone(own
     assert run(setup, "/S").returncode == 0
     appdata = user_folder(prefix)
     installed = os.path.join(appdata, "Local", "Programs", "VIRXANEL")
-    assert sorted(os.listdir(installed)) == ["LICENSE.txt", "README.txt", "uninstall.exe", "virxanel.exe"]
+    assert sorted(os.listdir(installed)) == ["LICENSE.txt", "README.txt", "THIRD-PARTY.txt", "uninstall.exe",
+                                             "virxanel.exe"]
     shortcut = os.path.join(appdata, "Roaming", "Microsoft", "Windows", "Start Menu", "Programs", "VIRXANEL.lnk")
     with open(shortcut, "rb") as f:
         link = f.read()
