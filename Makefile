@@ -1,7 +1,8 @@
 # Front door of the build. `make play` builds the game and starts it here;
 # `make test` builds everything with the sanitizers and runs every test;
 # `make check` builds and runs the unit tests alone, in seconds;
-# `make` alone builds the release program and tells where it is.
+# `make` alone builds the release program and tells where it is; it
+# installs nothing, and tells what is missing.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 PREFIX ?= /usr/local
@@ -10,8 +11,8 @@ DESTDIR ?=
 MAKEFLAGS += --no-print-directory
 
 # The package sets of scripts/deps.sh that each target needs. `make play`
-# and `make` install only what the game needs to build; `make test` also
-# what every test needs.
+# installs only what the game needs to build (`make` alone only checks for
+# it); `make test` also what every test needs.
 DEPS_PLAY := build
 DEPS_CHECK := build --extra libgtest-dev
 DEPS_TEST := build test window-test font web windows windows-test
@@ -34,7 +35,7 @@ define build_release
 endef
 
 release:
-	@bash scripts/deps.sh $(DEPS_PLAY)
+	@bash scripts/deps.sh --check $(DEPS_PLAY)
 	$(build_release)
 	@echo "Built $(BUILD)/release/virxanel"
 

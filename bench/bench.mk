@@ -1,8 +1,9 @@
 # Benchmarks, soak, fuzzing and kill tests; included by the Makefile.
 #   make bench     figures of the release build and the browser build, each beside its goal
-#                  (the engine, the terminal, the export and its refusals of damaged
-#                  recordings, the window, the page), and the Windows program's under
-#                  wine beside the Linux program's
+#                  (the engine, the terminal, the sound through PulseAudio and the
+#                  disk driver, the export and its refusals of damaged recordings,
+#                  the window, the page), and the Windows program's under wine beside
+#                  the Linux program's
 #   make soak      10,000 random games through TestConsole under the sanitizers
 #   make fuzz      libFuzzer on the high-score reader, the journal of a save in
 #                  place, the line input rules, recordings replayed through
@@ -30,9 +31,11 @@ bench: deps
 	@cmake --build $(BUILD)/bench -j $(JOBS) --target virxanel terminal_bench engine_bench window_pad_player pad_wake_bench >/dev/null
 	@$(BUILD)/bench/bench/engine_bench $(BENCH_ENGINE_SECONDS)
 	@$(BUILD)/bench/bench/terminal_bench $(BUILD)/bench/virxanel $(BENCH_PLAY_SECONDS) --no-header
+	@cmake --build $(BUILD)/bench -j $(JOBS) --target render_screen_tool slow_audio_shim >/dev/null
+	@/usr/bin/python3 bench/sound_bench.py $(BUILD)/bench
 	@bash bench/export_bench.sh $(BUILD)/bench/virxanel
 	@/usr/bin/python3 bench/export_mutants.py $(BUILD)/bench/virxanel $(BENCH_EXPORT_MUTANTS) $(BENCH_JOBS)
-	@bash bench/window_bench.sh $(BUILD)/bench/virxanel $(BENCH_WINDOW_SECONDS)
+	@/usr/bin/python3 bench/window_bench.py $(BUILD)/bench/virxanel $(BENCH_WINDOW_SECONDS)
 	@$(MAKE) windows >/dev/null && /usr/bin/python3 bench/windows_bench.py $(BUILD)/windows $(BUILD)/bench \
 	  $(BENCH_WINDOW_SECONDS)
 	@$(MAKE) web >/dev/null && /usr/bin/python3 bench/web_bench.py $(WEB_OUT) $(BENCH_WEB_IDLE_SECONDS)

@@ -21,6 +21,7 @@
 #include "tone_lengths.h"
 
 using namespace vxbench;
+using namespace vx::testing;
 
 namespace {
 

@@ -18,10 +18,12 @@
 
 #include "figures.h"
 #include "pty_session.h"
+#include "machines/posix/posix_clock.h"
 #include "tone_lengths.h"
 
 namespace fs = std::filesystem;
 using namespace vxbench;
+using namespace vx::testing;
 
 namespace {
 
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
       quick.directory = dir.string();
       PtySession q(quick);
       if (q.wait_until([&] { return screen_has(q.screen(), kShade); }, 5000)) {
-        first_cell.push_back(ms(now_ns() - q.spawn_ns()));
+        first_cell.push_back(ms(vx::posix::monotonic_ns() - q.spawn_ns()));
       }
     }
     if (!first_cell.empty()) {
@@ -200,20 +202,20 @@ int main(int argc, char** argv) {
       if (t.name.rfind("SDL", 0) == 0) return true;
     return false;
   };
-  const std::int64_t rest_wait = now_ns();
+  const std::int64_t rest_wait = vx::posix::monotonic_ns();
   if (!s.wait_until([&] { return !sdl_threads(); }, 5000))
     print_failure("Sound output at rest", "SDL's audio still runs 5 s into the game");
-  print_note("  the sound output rested, after the game began", fixed(ms(now_ns() - rest_wait) + 300, 0) + " ms");
+  print_note("  the sound output rested, after the game began", fixed(ms(vx::posix::monotonic_ns() - rest_wait) + 300, 0) + " ms");
   s.pump_for(200);
 
   // --- 1. CPU while a level-1 piece falls, 3. bytes per fall step, 4a. fall interval ---
   s.clear_bursts();
   const std::vector<PtySession::ThreadSwitches> switches0 = s.context_switches();
   const std::int64_t cpu0 = s.cpu_ns(), main0 = s.cpu_ns(true);
-  const std::int64_t t0 = now_ns();
+  const std::int64_t t0 = vx::posix::monotonic_ns();
   s.pump_for(10000);
   const std::int64_t cpu1 = s.cpu_ns(), main1 = s.cpu_ns(true);
-  const std::int64_t t1 = now_ns();
+  const std::int64_t t1 = vx::posix::monotonic_ns();
   const std::vector<PtySession::ThreadSwitches> switches1 = s.context_switches();
   const double share = static_cast<double>(cpu1 - cpu0) / static_cast<double>(t1 - t0) * 100;
   const double main_share = static_cast<double>(main1 - main0) / static_cast<double>(t1 - t0) * 100;
@@ -280,7 +282,7 @@ int main(int argc, char** argv) {
   std::vector<double> latency;
   for (int k = 0; k < 50; ++k) {
     const std::size_t before = s.bursts().size();
-    const std::int64_t written = now_ns();
+    const std::int64_t written = vx::posix::monotonic_ns();
     s.send(k % 2 == 0 ? kLeft : kRight);
     const bool seen = s.wait_until(
         [&] {
@@ -298,7 +300,7 @@ int main(int argc, char** argv) {
       }
     }
     const std::int64_t next = written + 100000000;
-    s.pump_for(static_cast<int>(std::max<std::int64_t>(0, (next - now_ns()) / 1000000)));
+    s.pump_for(static_cast<int>(std::max<std::int64_t>(0, (next - vx::posix::monotonic_ns()) / 1000000)));
   }
   if (!latency.empty()) {
     const double median = quantile(latency, 0.5);
@@ -367,10 +369,10 @@ int main(int argc, char** argv) {
   s.clear_bursts();
   const std::size_t bytes0 = s.total_bytes();
   std::mt19937 player(7);
-  const std::int64_t play_start = now_ns();
+  const std::int64_t play_start = vx::posix::monotonic_ns();
   const std::int64_t play_end = play_start + static_cast<std::int64_t>(play_seconds) * 1000000000LL;
   int keys = 0;
-  while (now_ns() < play_end && !s.screen().shows("GAME OVER") && !s.exited()) {
+  while (vx::posix::monotonic_ns() < play_end && !s.screen().shows("GAME OVER") && !s.exited()) {
     const auto roll = player() % 100;
     // Mostly moves and turns; a drop about every 2 s at 7 keys a second.
     s.send(roll < 35 ? kLeft : roll < 70 ? kRight : roll < 93 ? kUp : " ");
@@ -378,7 +380,7 @@ int main(int argc, char** argv) {
     s.pump_for(140);
   }
   s.pump_for(50);
-  const double played_s = static_cast<double>(now_ns() - play_start) / 1e9;
+  const double played_s = static_cast<double>(vx::posix::monotonic_ns() - play_start) / 1e9;
   std::size_t ideal_total = 0;
   for (const auto& b : s.bursts()) ideal_total += b.changed_cell_bytes;
   const std::size_t sent = s.total_bytes() - bytes0;
@@ -421,31 +423,14 @@ int main(int argc, char** argv) {
   const std::vector<std::int16_t> samples = read_samples(audio);
   const std::vector<MeasuredTone> tones = measure_tones(samples, 48000);
   const double tick_s = 1.0 / kTickHz;
-  // The first tone of each opening of the sound output is heard from the
-  // point its schedule had reached, so it is short by how late the opening
-  // was (the figure above). In the capture it comes after the silence the
-  // output keeps before it rests, which no tone within one opening follows.
-  const auto opens_output = [&](const MeasuredTone& t) {
-    // From before the lead-in of its band-limited onset.
-    auto j = static_cast<std::size_t>(std::max(0.0, t.start_s * 48000 - 40));
-    std::size_t quiet = 0;
-    while (j > 0 && std::abs(static_cast<int>(samples[j - 1])) <= 200) {
-      --j;
-      ++quiet;
-    }
-    return j == 0 || quiet >= 48000 * 3 / 2;
-  };
   // One-tick tones (the title's, the landings', the sweep's) up to 3 kHz,
   // where a period spans enough samples for exact crossings.
+  // Those that opened the sound output after a rest among them: they sound
+  // whole too.
   std::vector<double> one_tick;
-  int openings = 0;
   for (const MeasuredTone& t : tones) {
     if (t.freq_hz > 3000 || t.length_s <= 0.5 * tick_s || t.length_s >= 1.5 * tick_s) continue;
-    if (opens_output(t)) {
-      ++openings;
-    } else {
-      one_tick.push_back(t.length_s);
-    }
+    one_tick.push_back(t.length_s);
   }
   if (!one_tick.empty()) {
     // When the last edge of one tone falls half a period of the next before
@@ -470,12 +455,11 @@ int main(int argc, char** argv) {
                  "54.925 ms +-1 %", worst <= 1);
     if (pairs > 0)
       print_note("  tone pairs whose shared edge is ambiguous (errors cancel)", std::to_string(pairs));
-    print_note("  tones that opened the output (short by their lateness), left out", std::to_string(openings));
   } else {
     print_failure("Tone lengths", "no tones found in " + std::to_string(samples.size()) + " samples");
   }
   // --- 4d. the first tone after a silence: how late each opening of the
-  // sound output began it (the rest of the run kept its place) ---
+  // sound output began it (whole; the next silence takes the lateness) ---
   {
     std::ifstream log(audio_log);
     std::vector<double> late;

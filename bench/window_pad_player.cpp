@@ -1,7 +1,7 @@
 // The game in its window, as `virxanel --window` plays it, with a game
 // controller of SDL's (a virtual one) that a script plays through a named
-// pipe: the gamepad's end-to-end test (tests/e2e/window_gamepad_test.sh)
-// and its figures in `make bench` (bench/window_bench.sh).
+// pipe: the gamepad's end-to-end test (tests/e2e/test_window_gamepad.py)
+// and its figures in `make bench` (bench/window_bench.py).
 //
 //   window_pad_player CONTROL LOG [--plugged-in]
 //
@@ -30,7 +30,7 @@
 
 #include <SDL.h>
 
-#include "app/main_loop.h"
+#include "app/session.h"
 #include "console/console.h"
 #include "machines/posix/posix_clock.h"
 #include "machines/window/window_machine.h"
@@ -146,11 +146,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::thread(play_commands, control, log, std::ref(pad)).detach();
-  vx::Console console(*machine);
-  vx::Game game(console);
+  vx::Session session(*machine, {});
+  const vx::Game& game = session.game();
   int status = 0;
   try {
-    vx::run_program(game);
+    session.run();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "window_pad_player: %s\n", e.what());
     status = 1;

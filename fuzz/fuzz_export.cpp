@@ -15,10 +15,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/main_loop.h"
+#include "app/session.h"
 #include "console/console.h"
 #include "console/recording.h"
 #include "console/render/renderer.h"
@@ -31,10 +32,21 @@ namespace {
 
 constexpr std::int64_t kLongestPartNs = std::int64_t{10} * 1'000'000'000;
 
-void play(vx::Console& con) {
-  vx::Game game(con);
-  vx::run_program(game);
-}
+// Each run of the export: a session of the replay, which no one watches,
+// as --export builds it.
+struct Runs {
+  const vx::Recording& recording;
+  std::optional<vx::Session> session;
+
+  vx::exporter::Replaying open(vx::Machine& machine) {
+    vx::SessionPlan plan;
+    plan.replay = recording;
+    plan.replay_watched = false;
+    session.emplace(machine, std::move(plan));
+    return {session->console(), *session->replay()};
+  }
+  void play(vx::Console&) { session->run(); }
+};
 
 void check(bool holds) {
   if (!holds) std::abort();
@@ -131,8 +143,9 @@ Made make(const vx::Recording& recording, vx::exporter::ExportRequest request) {
     out.last_total = total;
     ++out.told;
   };
+  Runs runs{recording, {}};
   out.ok = vx::exporter::export_replay(
-      recording, request, play,
+      recording, request, [&runs](vx::Machine& m) { return runs.open(m); }, [&runs](vx::Console& c) { runs.play(c); },
       [&out](std::string_view bytes) {
         out.bytes += bytes;
         return true;

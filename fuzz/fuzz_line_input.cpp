@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "console/fields.h"
-#include "console/line_input.h"
+#include "console/line_editor.h"
 #include "console/rounding.h"
 #include "console/screen.h"
 

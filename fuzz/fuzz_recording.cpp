@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/main_loop.h"
+#include "app/session.h"
 #include "console/console.h"
 #include "console/recording.h"
 #include "console/view.h"
@@ -69,11 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int64_t last_key = 0;
   for (const vx::TakenKey& key : recording.keys) last_key = key.at_ns > last_key ? key.at_ns : last_key;
   VirtualMachine shown(last_key > INT64_MAX - kMaxVirtualNanos ? INT64_MAX : last_key + kMaxVirtualNanos);
-  vx::ReplayMachine machine(shown, recording);
-  vx::Console con(machine, &machine);
-  vx::Game game(con);
+  vx::SessionPlan plan;
+  plan.replay = std::move(recording);
+  vx::Session session(shown, std::move(plan));
   try {
-    vx::run_program(game);
+    session.run();
   } catch (const AtRest&) {
   } catch (const OutOfTime&) {
   }

@@ -15,9 +15,11 @@ packages_of() {
   case "$1" in
     # What the game needs to build: `make play`, `make`, `make install`.
     build) echo cmake make g++ pkg-config libncurses-dev libsdl2-dev libx11-dev libgif-dev libpng-dev ;;
-    # The tests of `make test`, the manual page checks and the Debian package.
+    # The tests of `make test`, the manual page checks and the Debian package;
+    # a sound server of the tests' own and parec, which records what the game
+    # plays into it.
     test) echo libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian desktop-file-utils locales \
-      python3 python3-pytest python3-pytest-xdist python3-pytest-timeout appstream ;;
+      python3 python3-pytest python3-pytest-xdist python3-pytest-timeout appstream pulseaudio pulseaudio-utils ;;
     # What `make deb` needs beyond the build (appstream validates the metainfo).
     package) echo dpkg-dev file appstream ;;
     # The window tests: a virtual X server, keys, screenshots, and Python for

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/picture_format.h"
-#include "console/replay_speed.h"
+#include "console/sped_up_machine.h"
 
 namespace vx {
 

@@ -3,7 +3,7 @@
 
 #include "app/score_display.h"
 #include "game/board.h"
-#include "board/frame.h"
+#include "board/well_frame.h"
 #include "board/junk.h"
 #include "board/scoring.h"
 #include "pieces/control.h"

@@ -13,19 +13,17 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
-#include "app/main_loop.h"
+#include "app/program_run.h"
+#include "app/session.h"
 #include "console/console.h"
+#include "console/recording.h"
+#include "game/game.h"
 #include "machines/export/progress_line.h"
 #include "machines/export/replay_export.h"
-#include "console/muted_machine.h"
 #include "machines/posix/data_home.h"
 #include "machines/posix/recording_file.h"
-#include "console/recording.h"
-#include "console/renamed_file_machine.h"
-#include "console/replay_speed.h"
 #include "machines/terminal/terminal_machine.h"
 #include "machines/window/window_machine.h"
-#include "game/game.h"
 
 namespace {
 
@@ -40,7 +38,7 @@ void print_line(std::string text) {
 // goes to a new file beside OUT, which takes OUT's place only once it is
 // whole; OUT itself is refused when it is a folder, the high-score file or
 // a file the player may not write.
-int export_picture(const vx::CommandLine& command, vx::Recording recording, const std::string& scores) {
+int export_picture(const vx::CommandLine& command, const vx::Recording& recording, const vx::SessionPlan& plan) {
   vx::exporter::ExportRequest request;
   vx::exporter::format_of(command.export_path, request.format);
   request.scale = command.scale;
@@ -49,21 +47,27 @@ int export_picture(const vx::CommandLine& command, vx::Recording recording, cons
   request.to_ns = command.to_ns;
   vx::posix::RecordingFile out;
   std::string why;
-  if (!out.open(command.export_path, scores, why)) {
+  if (!out.open(command.export_path, plan.high_score_place, why)) {
     print_line("virxanel: " + why);
     return 1;
   }
-  const auto play = [](vx::Console& con) {
-    vx::Game game(con);
-    vx::run_program(game);
+  // Each run on the export's machine: the replay, which no one watches.
+  std::optional<vx::Session> session;
+  const auto open = [&](vx::Machine& machine) -> vx::exporter::Replaying {
+    vx::SessionPlan replayed = plan;
+    replayed.replay = recording;
+    replayed.replay_watched = false;
+    session.emplace(machine, std::move(replayed));
+    return {session->console(), *session->replay()};
   };
+  const auto play = [&](vx::Console&) { session->run(); };
   const auto sink = [&out](std::string_view bytes) {
     out.write(bytes);
     return out.failure().empty();
   };
   auto progress = vx::exporter::ProgressLine::on_standard_error();
   request.progress = [&progress](std::int64_t done, std::int64_t total) { progress.update(done, total); };
-  const bool made = vx::exporter::export_replay(std::move(recording), request, play, sink, why);
+  const bool made = vx::exporter::export_replay(recording, request, open, play, sink, why);
   progress.clear();
   if (!made) {
     print_line("virxanel: " + (out.failure().empty() ? command.replay_path + ": " + why : out.failure()));
@@ -80,32 +84,26 @@ int export_picture(const vx::CommandLine& command, vx::Recording recording, cons
   return 0;
 }
 
-// Where the high scores are kept: HIGHSCOR in the current folder, or with
-// --data-home in the game's folder among the player's data, made now, and
-// what went wrong making it.
-struct ScorePlace {
-  std::string path = vx::Game::kHighScoreFile;
-  std::string problem;
-};
-
-// False, told, when no home folder is known to hold the player's data.
-bool place_in_data_home(ScorePlace& place) {
+// Where the high scores are kept with --data-home: in the game's folder
+// among the player's data, made now, and what went wrong making it. False,
+// told, when no home folder is known to hold the player's data.
+bool place_in_data_home(vx::SessionPlan& plan) {
   const std::string folder = vx::posix::game_data_folder();
   if (folder.empty()) {
     print_line("virxanel: --data-home: no home folder is known (neither XDG_DATA_HOME nor HOME is an absolute path)");
     return false;
   }
-  switch (vx::posix::make_folder(folder, place.problem)) {
+  switch (vx::posix::make_folder(folder, plan.high_score_problem)) {
     case vx::posix::FolderState::kReady:
     case vx::posix::FolderState::kFailed:
       // A folder that could not be made is told; the game then finds no
       // file there, and tells that too.
-      place.path = folder + "/" + vx::Game::kHighScoreFile;
+      plan.high_score_place = folder + "/" + vx::Game::kHighScoreFile;
       break;
     case vx::posix::FolderState::kSymbolicLink:
       // Refused as a link at the file's own name is: the game is given the
       // link itself, which is never followed.
-      place.path = folder;
+      plan.high_score_place = folder;
       break;
   }
   return true;
@@ -134,112 +132,19 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 
-  ScorePlace scores;
-  if (command.data_home && !place_in_data_home(scores)) return 1;
+  vx::SessionPlan plan;
+  plan.mute = command.mute;
+  plan.speed = command.speed;
+  if (command.data_home && !place_in_data_home(plan)) return 1;
 
   // A recording is read whole before the terminal is touched, so that a
   // damaged one is told on one line.
   vx::Recording recording;
-  if (!command.replay_path.empty()) {
-    std::string text, why;
-    if (!vx::posix::read_recording(command.replay_path, text, why)) {
-      print_line("virxanel: " + why);
-      return 1;
-    }
-    if (!vx::parse_recording(text, recording, why)) {
-      print_line("virxanel: " + command.replay_path + ": " + why);
-      return 1;
-    }
-  }
-  if (!command.export_path.empty()) return export_picture(command, std::move(recording), scores.path);
-  // The file to record into is made ready, and its first record written,
-  // before the terminal is touched; what stood at its path is replaced only
-  // once the game has started.
-  vx::posix::RecordingFile record_file;
-  std::optional<vx::Recorder> recorder;
-  if (!command.record_path.empty()) {
-    std::string why;
-    if (!record_file.open(command.record_path, scores.path, why)) {
-      print_line("virxanel: " + why);
-      return 1;
-    }
-    recorder.emplace([&record_file](std::string_view line) { record_file.write(line); });
-    if (!record_file.failure().empty()) {
-      print_line("virxanel: " + record_file.failure());
-      return 1;
-    }
-  }
-
-  std::string error;
+  if (!vx::read_replay(command, vx::posix::read_recording, print_line, recording)) return 1;
+  if (!command.export_path.empty()) return export_picture(command, recording, plan);
   const bool in_window = vx::plays_in_window(command.window, isatty(STDIN_FILENO) == 1, std::getenv("DISPLAY"),
                                              std::getenv("WAYLAND_DISPLAY"));
-  std::unique_ptr<vx::DeviceMachine> real = in_window ? vx::open_window_machine(error) : vx::open_terminal_machine(error);
-  if (real == nullptr) {
-    print_line(error.empty() ? "VIRXANEL cannot use this terminal" : error);
-    return 1;
-  }
-  // Gives the terminal or the window back.
-  const auto close_machine = [&] { real.reset(); };
-
-  // The machine as the game sees it, built up from the real one.
-  vx::Machine* machine = real.get();
-  std::optional<vx::MutedMachine> muted;
-  if (command.mute) machine = &muted.emplace(*machine);
-  // A recording keeps the high-score file by its own name, wherever it is
-  // kept (RenamedFileMachine): below the recording the name is the place.
-  const bool placed = scores.path != vx::Game::kHighScoreFile;
-  std::optional<vx::RenamedFileMachine> stored, named;
-  if (placed) machine = &stored.emplace(*machine, vx::Game::kHighScoreFile, scores.path);
-
-  // The game has started: the recording takes the place of what stood at
-  // its path. Each record goes out whole as soon as it is known: a session
-  // killed half-way still replays up to there.
-  std::optional<vx::RecordingMachine> recording_machine;
-  std::optional<vx::SpedUpMachine> sped_up;
-  std::optional<vx::ReplayMachine> replay_machine;
-  if (recorder) {
-    std::string why;
-    if (!record_file.commit(why)) {
-      close_machine();
-      print_line("virxanel: " + why);
-      return 1;
-    }
-    machine = &recording_machine.emplace(*machine, *recorder);
-  } else if (!command.replay_path.empty()) {
-    // Watched faster, the replay sees a clock that runs that much faster.
-    if (command.speed != 1) machine = &sped_up.emplace(*machine, command.speed);
-    machine = &replay_machine.emplace(*machine, std::move(recording));
-  }
-  if (placed) machine = &named.emplace(*machine, scores.path, vx::Game::kHighScoreFile);
-
-  // The keys come from the player, or from the recording being replayed.
-  vx::Console console(*machine, replay_machine ? &*replay_machine : nullptr);
-  if (recorder) console.set_journal(&*recorder);
-  vx::Game game(console);
-  game.high_score_path = scores.path;
-  if (!scores.problem.empty()) game.high_score_problems.push_back(scores.problem);
-  int status = 0;
-  std::string failure;
-  try {
-    vx::run_program(game);
-    if (recorder) recorder->end();
-    // The replay stays on its last screen until a key stops it.
-    if (replay_machine) console.wait_key();
-  } catch (const vx::ReplayStopped&) {
-    // A key ended the replay: that is its normal end.
-  } catch (const std::exception& e) {
-    // Never leave the terminal in game mode: give it back, then say why.
-    failure = e.what();
-    status = 1;
-  }
-  close_machine();
-
-  for (const std::string& problem : game.high_score_problems) print_line("virxanel: " + problem);
-  if (!failure.empty()) print_line("virxanel: " + failure);
-  if (!record_file.failure().empty()) {
-    // The game went on; the recording holds what could be written.
-    print_line("virxanel: the recording stopped short: " + record_file.failure());
-    status = status == 0 ? 1 : status;
-  }
-  return status;
+  return vx::play_run<vx::posix::RecordingFile>(command, std::move(recording), std::move(plan),
+                                                in_window ? vx::open_window_machine : vx::open_terminal_machine,
+                                                "VIRXANEL cannot use this terminal", print_line);
 }

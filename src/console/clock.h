@@ -1,5 +1,6 @@
 #pragma once
-// The 18.2 Hz clock tick and its conversions to nanoseconds of real time.
+// The 18.2 Hz clock tick and its conversions to nanoseconds of real time,
+// and the pace of the control loop's passes.
 
 #include <cstdint>
 
@@ -12,6 +13,8 @@ inline constexpr std::int64_t kPitHz = 1193182;
 inline constexpr std::int64_t kPeriodsPerTick = 65536;
 inline constexpr double kTicksPerSecond = 18.20648193359375;
 inline constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+// The control loop's pass schedule: 600 passes a second, counted exactly.
+inline constexpr std::int64_t kPassesPerSecond = 600;
 
 // The tick counter at time `ns` (ns >= 0): floor(ns x 1193182 / 65536e9).
 std::int64_t tick_at(std::int64_t ns);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/clock.h"
-#include "console/line_input.h"
+#include "console/line_editor.h"
 
 namespace vx {
 
@@ -13,22 +13,22 @@ Console::Console(Machine& machine, KeySource* keys)
 // --- showing: the one loop of every wait ---
 
 void Console::present(std::int64_t now, bool held) {
-  const Look look = pacer_.look(screen_, now, machine_.draws_blink());
+  const FrameContent content = pacer_.content(screen_, now, machine_.draws_blink());
   machine_.present(View{screen_, cursor_of(screen_), blink_phase_at(now), held});
   if (held) {
-    pacer_.hold(now, look);
+    pacer_.hold(now, content);
   } else {
-    pacer_.presented(now, look);
+    pacer_.presented(now, content);
   }
 }
 
 void Console::sleep(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) {
   for (;;) {
     const std::int64_t now = machine_.now_ns();
-    FramePacer::Decision due = pacer_.at(now, pacer_.look(screen_, now, machine_.draws_blink()), machine_.picture_lost());
+    FramePacer::Decision due = pacer_.at(now, pacer_.content(screen_, now, machine_.draws_blink()), machine_.picture_lost());
     if (due.present) {
       present(now, false);
-      due = pacer_.at(now, pacer_.look(screen_, now, machine_.draws_blink()), false);
+      due = pacer_.at(now, pacer_.content(screen_, now, machine_.draws_blink()), false);
     }
     if (wake_on_key && !keys.empty()) break;
     if (now >= deadline) break;

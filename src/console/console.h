@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/clock.h"
 #include "console/frame_pacer.h"
 #include "console/key_source.h"
 #include "console/machine.h"
@@ -40,10 +41,9 @@ namespace vx {
 class Console {
  public:
   static constexpr std::int64_t kNoDeadline = Machine::kNoDeadline;
-  // The control loop's pass schedule: 600 passes a second, counted exactly.
-  static constexpr std::int64_t kPassesPerSecond = 600;
-  // One pass, rounded down (for tests that reason about lengths).
-  static constexpr std::int64_t kPassNanos = 1'000'000'000 / kPassesPerSecond;
+  // One pass of the control loop (kPassesPerSecond, console/clock.h),
+  // rounded down (for tests that reason about lengths).
+  static constexpr std::int64_t kPassNanos = kNanosPerSecond / kPassesPerSecond;
 
   // Keys come from the machine as they are typed, or from `keys` (a
   // recording) when it is given.

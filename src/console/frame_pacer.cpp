@@ -6,28 +6,28 @@
 
 namespace vx {
 
-Look FramePacer::look(const Screen& screen, std::int64_t now, bool draws_blink) {
-  Look look;
-  look.version = screen.version();
+FrameContent FramePacer::content(const Screen& screen, std::int64_t now, bool draws_blink) {
+  FrameContent content;
+  content.version = screen.version();
   blinks_on_view_ = false;
-  if (!draws_blink) return look;
+  if (!draws_blink) return content;
   if (screen.version() != scanned_version_) {
     scanned_version_ = screen.version();
     text_blinks_ = has_blinking_cell(screen);
     cursor_shown_ = screen.cursor_visible();
   }
-  if (!text_blinks_ && !cursor_shown_) return look;
+  if (!text_blinks_ && !cursor_shown_) return content;
   blinks_on_view_ = true;
   const BlinkPhase phase = blink_phase_at(now);
-  look.cursor_lit = cursor_shown_ && phase.cursor_on;
-  look.text_lit = text_blinks_ && phase.text_on;
-  return look;
+  content.cursor_lit = cursor_shown_ && phase.cursor_on;
+  content.text_lit = text_blinks_ && phase.text_on;
+  return content;
 }
 
-FramePacer::Decision FramePacer::at(std::int64_t now, const Look& look, bool lost) const {
+FramePacer::Decision FramePacer::at(std::int64_t now, const FrameContent& content, bool lost) const {
   if (held_) return {};
   Decision d;
-  const bool changed = lost || !presented_ || look != shown_;
+  const bool changed = lost || !presented_ || content != shown_;
   if (changed) {
     if (!presented_ || now - last_ >= kFrameNanos) return {true, kNever};
     d.next = last_ + kFrameNanos;
@@ -37,14 +37,14 @@ FramePacer::Decision FramePacer::at(std::int64_t now, const Look& look, bool los
   return d;
 }
 
-void FramePacer::presented(std::int64_t now, const Look& look) {
+void FramePacer::presented(std::int64_t now, const FrameContent& content) {
   last_ = now;
-  shown_ = look;
+  shown_ = content;
   presented_ = true;
 }
 
-void FramePacer::hold(std::int64_t now, const Look& look) {
-  presented(now, look);
+void FramePacer::hold(std::int64_t now, const FrameContent& content) {
+  presented(now, content);
   held_ = true;
 }
 

@@ -18,11 +18,11 @@ namespace vx {
 // of each blink, counted only while that blink is on view (the cursor while
 // it is shown, the text blink while a blinking cell is on screen) on a
 // machine that draws blinks.
-struct Look {
+struct FrameContent {
   std::uint64_t version = 0;
   bool cursor_lit = false;
   bool text_lit = false;
-  friend bool operator==(const Look&, const Look&) = default;
+  friend bool operator==(const FrameContent&, const FrameContent&) = default;
 };
 
 class FramePacer {
@@ -32,32 +32,32 @@ class FramePacer {
 
   // What `screen` shows at `now` on a machine that draws the blinks itself
   // (`draws_blink`), or one that does not.
-  Look look(const Screen& screen, std::int64_t now, bool draws_blink);
+  FrameContent content(const Screen& screen, std::int64_t now, bool draws_blink);
 
   struct Decision {
     bool present = false;      // present now
     std::int64_t next = kNever;  // otherwise the next moment at which one may be due
   };
-  // At `now` of a wait, the frame to show being `look` (the last one asked
+  // At `now` of a wait, the frame to show being `content` (the last one asked
   // for), with the machine's picture `lost` or not.
-  Decision at(std::int64_t now, const Look& look, bool lost) const;
+  Decision at(std::int64_t now, const FrameContent& content, bool lost) const;
 
-  void presented(std::int64_t now, const Look& look);
+  void presented(std::int64_t now, const FrameContent& content);
   // A frame presented now that must stay on view through the next wait.
-  void hold(std::int64_t now, const Look& look);
+  void hold(std::int64_t now, const FrameContent& content);
   bool held() const { return held_; }
   void wait_ended() { held_ = false; }
 
  private:
   std::int64_t last_ = 0;
-  Look shown_;
+  FrameContent shown_;
   bool presented_ = false;
   bool held_ = false;
   // Whether the screen, at this version, blinks: looked for once a version.
   std::uint64_t scanned_version_ = ~std::uint64_t{0};
   bool text_blinks_ = false;
   bool cursor_shown_ = false;
-  // The last look asked for has a blink on view that the machine draws.
+  // The last content asked for has a blink on view that the machine draws.
   bool blinks_on_view_ = false;
 };
 

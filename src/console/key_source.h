@@ -1,7 +1,7 @@
 #pragma once
 // Where the keys of the Console's door come from, chosen once for a run: the
 // machine, as the player types them (the Console's own live source), or a
-// recording (ReplayMachine, console/recording.h). The door asks its source
+// recording (ReplayMachine, console/replay_machine.h). The door asks its source
 // at each step of each of its waits; nothing else of the Console knows which
 // source it has.
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/clock.h"
 #include "console/machine.h"
 
 namespace vx {
@@ -60,12 +61,14 @@ struct ReplayStopped : std::runtime_error {
   ReplayStopped() : std::runtime_error("replay stopped by a key") {}
 };
 
+// A replay that no one watches came to rest on its last screen, where it
+// would wait for a viewer's key: it is over.
+struct ReplayRests {};
+
 // A wait of the door, as its key source sees it: its number in the
 // program's sequence of waits and, for a wait of control passes, the passes
 // it covers and when each ends. A wait without passes has passes 0 to 0.
 struct DoorWait {
-  static constexpr std::int64_t kPassesPerSecond = 600;
-
   std::uint64_t number = 0;
   int first_pass = 0;
   int last_pass = 0;
@@ -74,7 +77,7 @@ struct DoorWait {
   std::int64_t start = 0;
 
   bool has_passes() const { return last_pass > 0; }
-  std::int64_t end_of(int pass) const { return origin + (start + pass) * 1'000'000'000 / kPassesPerSecond; }
+  std::int64_t end_of(int pass) const { return origin + (start + pass) * kNanosPerSecond / kPassesPerSecond; }
   // The pass during which a key seen at `t` counts: the first whose end is
   // not yet past (each pass looks for keys as it ends, so a key that came
   // after one pass looked is taken at the next). 0 in a wait without passes.

@@ -1,11 +1,12 @@
 #pragma once
 // The seam under the Console: what a real machine must supply, and nothing
 // more. The terminal, the window, the browser tab and the in-memory machine
-// of the tests each implement it in a folder of their own; every rule of the
-// game's platform (the screen model, the key queue, line input, the tone
-// queue, the pass schedule, the clock ticks, random numbers) and of showing
-// it (when to sleep, when a frame is due and what it shows, where the keys
-// come from) lives once in the Console above it.
+// of the tests each implement it in a folder of their own, each held to the
+// one contract of tests/seam; every rule of the game's platform (the screen
+// model, the key queue, line input, the tone queue, the pass schedule, the
+// clock ticks, random numbers) and of showing it (when to sleep, when a
+// frame is due and what it shows, where the keys come from) lives once in
+// the Console above it.
 //
 // A machine only sleeps, shows, sounds and stores: it supplies the clock,
 // sleep_until (which hands over the keys that arrived), present, sound, the

@@ -1,30 +1,43 @@
 #include "console/pending_tones.h"
 
-#include <algorithm>
-
 namespace vx {
 
-void PendingTones::forget_over(std::int64_t now) {
-  while (!tones_.empty() && tones_.front().end_ns <= now) tones_.pop_front();
+void PendingTones::forget_given_up(std::int64_t now) {
+  while (!tones_.empty() && tones_.front().end_ns < now - kMostLateNs) {
+    tones_.pop_front();
+    ++given_up_;
+  }
 }
 
 void PendingTones::add(const Tone& tone, std::int64_t now) {
-  forget_over(now);
-  if (tones_.size() < kMost && tone.end_ns > now) tones_.push_back(tone);
+  forget_given_up(now);
+  if (tones_.size() >= kMost) {
+    ++given_up_;
+    return;
+  }
+  tones_.push_back(tone);
 }
 
-std::vector<Tone> PendingTones::take_unfinished(std::int64_t now) {
-  forget_over(now);
-  std::vector<Tone> out(tones_.begin(), tones_.end());
-  tones_.clear();
+std::vector<Tone> PendingTones::due(std::int64_t now) {
+  forget_given_up(now);
+  std::vector<Tone> out;
+  while (!tones_.empty()) {
+    const Tone& next = tones_.front();
+    const bool follows = next.start_ns <= last_end_ + kJoinNs;
+    if (!follows && next.start_ns > now) break;
+    last_end_ = next.end_ns;
+    out.push_back(next);
+    tones_.pop_front();
+  }
   return out;
 }
 
-PendingTones::Handover PendingTones::take_from(std::int64_t now) {
-  Handover handover;
-  handover.tones = take_unfinished(now);
-  if (!handover.tones.empty()) handover.first_over_ns = std::max<std::int64_t>(now - handover.tones.front().start_ns, 0);
-  return handover;
+std::vector<Tone> PendingTones::take_unfinished(std::int64_t now) {
+  std::vector<Tone> out;
+  for (const Tone& tone : tones_)
+    if (tone.end_ns > now) out.push_back(tone);
+  tones_.clear();
+  return out;
 }
 
 }  // namespace vx

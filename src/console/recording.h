@@ -1,8 +1,9 @@
 #pragma once
-// Recorded sessions. A session is told completely by the random seed, the
-// high-score file it started with and every key with the wait of the door
-// that took it (console/console.h), so it can be written down as it is
-// played and shown again exactly.
+// Recorded sessions, and the machine that records them (the one that shows
+// them again is console/replay_machine.h). A session is told completely by
+// the random seed, the high-score file it started with and every key with
+// the wait of the door that took it (console/console.h), so it can be
+// written down as it is played and shown again exactly.
 //
 // The file is small versioned text, one record a line, each line written
 // (and flushed by its sink) as soon as it is known, so that a session
@@ -76,55 +77,6 @@ class RecordingMachine : public ForwardingMachine {
  private:
   Recorder& recorder_;
   std::map<std::string, bool> read_before_;
-};
-
-// A machine that shows a recorded session on the one below it: its screen,
-// sound and clock, but the recorded seed, the recorded files kept in memory
-// (so that a replay never writes the real high-score file), and the
-// recorded keys, as the Console's key source. Each key comes at the first
-// wait at or after its own, within that wait's passes, and no sooner than
-// the time it first came; a real key stops the replay (ReplayStopped).
-// Once every recorded key has been taken the replay rests on its last
-// screen until a real key comes.
-class ReplayMachine : public ForwardingMachine, public KeySource {
- public:
-  ReplayMachine(Machine& inner, Recording recording);
-
-  std::uint64_t seed() override { return seed_; }
-  StoredFile read_file(const std::string& name) override;
-  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
-
-  void take(const DoorWait& wait, int pass, Sleeper& sleeper, KeyQueue& keys) override;
-  int sleep(const DoorWait& wait, std::int64_t deadline, bool wake_on_key, Sleeper& sleeper,
-            KeyQueue& keys) override;
-
-  // Every recorded key has been handed to the door.
-  bool spent() const { return next_ == keys_.size(); }
-
-  // Whether a sleep of `wait` (until `deadline`, waking on a key or not)
-  // can be ended by no recorded key, only by the viewer's: it wakes on a key
-  // and every recorded key has been taken, or it has no deadline and the
-  // next recorded key belongs to a later wait, which this one never ends to
-  // reach. There the replay rests on its last screen.
-  bool rests(const DoorWait& wait, std::int64_t deadline, bool wake_on_key) const {
-    return wake_on_key && (spent() || (deadline == kNoDeadline && keys_[next_].wait > wait.number));
-  }
-
- private:
-  // Whether the next recorded key has come by pass `pass` of `wait`, and the
-  // pass of `wait` at which a recorded key comes.
-  bool due(const DoorWait& wait, int pass) const;
-  int pass_of(const DoorWait& wait, const TakenKey& key) const;
-  // Sleeps until `deadline` (or, with `wake_on_key`, until a real key
-  // comes); a real key stops the replay.
-  void sleep_watching(std::int64_t deadline, Sleeper& sleeper, bool wake_on_key = true);
-  void stop_on_real_keys();
-
-  std::uint64_t seed_;
-  std::map<std::string, StoredFile> files_;
-  std::vector<TakenKey> keys_;
-  std::size_t next_ = 0;
-  KeyQueue real_;  // keys the viewer typed
 };
 
 }  // namespace vx

@@ -72,11 +72,14 @@ struct Game {
   std::string cell_glyph = "\xB1\xB1";  // two medium-shade blocks
   std::string key_text;                // the text of the last keyboard poll
 
-  // Where the high-score file lives, and what went wrong reading or saving
-  // it: each problem once, in the order met, for the program to tell the
-  // player a line each after giving the terminal back.
+  // The high-score file, by the name the game reads and saves it under
+  // wherever it lives; where that is, as the player is told of it (the same
+  // name in the current folder, or its place among the player's data); and
+  // what went wrong reading or saving it: each problem once, in the order
+  // met, for the program to tell the player a line each after giving the
+  // terminal back.
   static constexpr const char* kHighScoreFile = "HIGHSCOR";
-  std::string high_score_path = kHighScoreFile;
+  std::string high_score_place = kHighScoreFile;
   std::vector<std::string> high_score_problems;
   // The file is a symbolic link: it is neither read nor written.
   bool high_score_file_left_alone = false;

@@ -16,7 +16,7 @@
 
 namespace vx {
 
-// Reads game.high_score_path into game.high_scores. A missing file is first
+// Reads the high-score file into game.high_scores. A missing file is first
 // created with the default table. Records that cannot be read leave the
 // default entry at their rank and the file as it is; a file that cannot be
 // read at all (a directory, no permission, a symbolic link) leaves the

@@ -119,9 +119,8 @@ TEST(GameOverSequence, OnlyAScoreAboveTheTenthEntersTheTable) {
   for (const auto& c : cases) {
     const fs::path dir = temp_folder();
     TestConsole con;
-    con.real_files = true;  // the file is looked at on disk
+    con.real_folder = dir.string();  // the file is looked at on disk
     Game game(con);
-    game.high_score_path = (dir / "HIGHSCOR").string();
     for (int rank = 1; rank <= 10; ++rank) game.high_scores.rank(rank) = {c.tenth + 10 * (10 - rank), "OLD"};
     game.state.score = c.score;
     if (c.enters) {
@@ -151,8 +150,7 @@ TEST(GameOverSequence, OnlyAScoreAboveTheTenthEntersTheTable) {
 struct Session {
   Session() : dir(temp_folder()) {
     load_shapes(game.shapes);
-    game.high_score_path = (dir / "HIGHSCOR").string();
-    con.real_files = true;  // the file is looked at on disk
+    con.real_folder = dir.string();  // the file is looked at on disk
     con.stop_at_tick(60 * 60 * 18);
   }
   ~Session() { fs::remove_all(dir); }

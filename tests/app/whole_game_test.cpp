@@ -107,8 +107,7 @@ void play_games(std::uint64_t seed, bool aims, const std::string& first, const s
   ProbeConsole con(seed);
   Game game(con);
   load_shapes(game.shapes);
-  game.high_score_path = (dir / "HIGHSCOR").string();
-  con.real_files = true;  // the file is looked at on disk
+  con.real_folder = dir.string();  // the file is looked at on disk
   con.stop_at_tick(24 * 60 * 60 * 18);
 
   Player player(static_cast<std::uint32_t>(seed), aims);

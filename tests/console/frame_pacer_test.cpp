@@ -22,16 +22,16 @@ constexpr std::int64_t kNever = FramePacer::kNever;
 
 TEST(FramePacer, PresentsOnlyWhatChangedAtMostSixtyTimesASecondAndNotOverAHeldFrame) {
   enum class Before { kNothing, kPresented, kHeld, kHeldThenWaited };
-  const Look a{1, false, false};
-  const Look b{2, false, false};
+  const FrameContent a{1, false, false};
+  const FrameContent b{2, false, false};
   const struct {
     const char* what;
-    Before before;          // at time 0, of look a
+    Before before;          // at time 0, of content a
     std::int64_t at;
-    Look look;
+    FrameContent content;
     bool lost;
     bool present;
-    std::int64_t next;      // when to look again, when not presenting
+    std::int64_t next;      // when it may be due, when not presenting
   } cases[] = {
       {"the first frame at once", Before::kNothing, 0, a, false, true, kNever},
       {"nothing changed: no wake-up", Before::kPresented, 500 * kMs, a, false, false, kNever},
@@ -42,7 +42,7 @@ TEST(FramePacer, PresentsOnlyWhatChangedAtMostSixtyTimesASecondAndNotOverAHeldFr
       {"a held frame stays", Before::kHeld, 100 * kMs, b, false, false, kNever},
       {"a held frame stays, lost or not", Before::kHeld, 100 * kMs, a, true, false, kNever},
       {"the wait that followed the hold has ended", Before::kHeldThenWaited, 100 * kMs, b, false, true, kNever},
-      {"the cursor went dark", Before::kPresented, 300 * kMs, Look{1, true, false}, false, true, kNever},
+      {"the cursor went dark", Before::kPresented, 300 * kMs, FrameContent{1, true, false}, false, true, kNever},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -55,7 +55,7 @@ TEST(FramePacer, PresentsOnlyWhatChangedAtMostSixtyTimesASecondAndNotOverAHeldFr
       }
       if (c.before == Before::kHeldThenWaited) pacer.wait_ended();
     }
-    const FramePacer::Decision d = pacer.at(c.at, c.look, c.lost);
+    const FramePacer::Decision d = pacer.at(c.at, c.content, c.lost);
     EXPECT_EQ(d.present, c.present);
     if (!d.present) {
       EXPECT_EQ(d.next, c.next);
@@ -67,9 +67,9 @@ TEST(FramePacer, AScreenThatChangesAllTheTimeIsPresentedSixtyTimesASecond) {
   FramePacer pacer;
   int presented = 0;
   for (std::int64_t t = 0; t < 1000 * kMs; t += kMs) {
-    const Look look{static_cast<std::uint64_t>(t), false, false};
-    if (pacer.at(t, look, false).present) {
-      pacer.presented(t, look);
+    const FrameContent content{static_cast<std::uint64_t>(t), false, false};
+    if (pacer.at(t, content, false).present) {
+      pacer.presented(t, content);
       ++presented;
     }
   }
@@ -105,12 +105,12 @@ TEST(FramePacer, CountsTheBlinksOnlyWhereTheMachineDrawsThemAndTheyAreOnView) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FramePacer pacer;
-    const Look look = pacer.look(c.screen, c.at, c.draws_blink);
-    EXPECT_EQ(look.version, c.screen.version());
-    EXPECT_EQ(look.cursor_lit, c.cursor_lit);
-    EXPECT_EQ(look.text_lit, c.text_lit);
-    pacer.presented(c.at, look);
-    const FramePacer::Decision d = pacer.at(c.at + kMs, pacer.look(c.screen, c.at + kMs, c.draws_blink), false);
+    const FrameContent content = pacer.content(c.screen, c.at, c.draws_blink);
+    EXPECT_EQ(content.version, c.screen.version());
+    EXPECT_EQ(content.cursor_lit, c.cursor_lit);
+    EXPECT_EQ(content.text_lit, c.text_lit);
+    pacer.presented(c.at, content);
+    const FramePacer::Decision d = pacer.at(c.at + kMs, pacer.content(c.screen, c.at + kMs, c.draws_blink), false);
     EXPECT_FALSE(d.present);
     EXPECT_EQ(d.next, c.wakes_at_flips ? next_blink_flip_ns(c.at + kMs) : kNever);
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_loop.h"
+#include "app/session.h"
 #include "game/game.h"
 #include "test_console.h"
 
@@ -26,13 +26,12 @@ struct Shown {
 // never comes.
 Shown title(bool muted) {
   TestMachine below(1);
-  below.real_files = false;
-  MutedMachine mute(below);
-  Console con(muted ? static_cast<Machine&>(mute) : below);
-  Game game(con);
-  EXPECT_THROW(run_program(game), TestMachine::Stalled);
+  SessionPlan plan;
+  plan.mute = muted;
+  Session session(below, std::move(plan));
+  EXPECT_THROW(session.run(), TestMachine::Stalled);
   Shown out;
-  for (int r = 1; r <= Screen::kRows; ++r) out.rows.push_back(con.screen().row_text(r));
+  for (int r = 1; r <= Screen::kRows; ++r) out.rows.push_back(session.console().screen().row_text(r));
   out.at_ns = below.now();
   out.tones = below.tones().size();
   return out;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_loop.h"
+#include "app/session.h"
 #include "console/keys.h"
 #include "game/game.h"
 #include "test_console.h"
@@ -110,17 +110,15 @@ TEST(Recording, AReplayEndsOnTheSameScreenAndScoreAndWritesNothing) {
   std::string text;
   Ending original;
   TestMachine played(4242);
-  played.real_files = false;
   {
     Recorder recorder([&text](std::string_view line) { text += line; });
-    RecordingMachine machine(played, recorder);
-    Console con(machine);
-    con.set_journal(&recorder);
-    Game game(con);
+    SessionPlan plan;
+    plan.recorder = &recorder;
+    Session session(played, std::move(plan));
+    const Game& game = session.game();
     script_session(played);
-    run_program(game);
-    recorder.end();
-    original = ending(con, game);
+    session.run();
+    original = ending(session.console(), game);
     ASSERT_EQ(game.settings.level, 2);
     ASSERT_EQ(game.settings.junk_rows, 4);
     ASSERT_GT(original.score, 0);
@@ -133,13 +131,13 @@ TEST(Recording, AReplayEndsOnTheSameScreenAndScoreAndWritesNothing) {
   EXPECT_LT(text.size(), 4000u) << "a recording stays small";
 
   TestMachine shown(1);  // another seed and no keys: everything comes from the recording
-  shown.real_files = false;
-  ReplayMachine machine(shown, recording);
-  Console con(machine, &machine);
-  Game game(con);
-  run_program(game);
-  EXPECT_TRUE(machine.spent() && ConsoleProbe::pending_keys(con) == 0);
-  const Ending replayed = ending(con, game);
+  SessionPlan plan;
+  plan.replay = recording;
+  Session session(shown, std::move(plan));
+  Console& con = session.console();
+  session.run();
+  EXPECT_TRUE(session.replay_spent() && ConsoleProbe::pending_keys(con) == 0);
+  const Ending replayed = ending(con, session.game());
   EXPECT_EQ(replayed.rows, original.rows);
   EXPECT_EQ(replayed.score, original.score);
   EXPECT_EQ(replayed.table, original.table);
@@ -169,13 +167,12 @@ TEST(Recording, ASessionCutShortAfterABurstReplaysEveryKeyOfIt) {
   std::int16_t orient_at_kill = 0;
   std::int16_t orient_before = 0;
   LookingMachine played(99);
-  played.real_files = false;
   {
     Recorder recorder([&text](std::string_view line) { text += line; });
-    RecordingMachine machine(played, recorder);
-    Console con(machine);
-    con.set_journal(&recorder);
-    Game game(con);
+    SessionPlan plan;
+    plan.recorder = &recorder;
+    Session session(played, std::move(plan));
+    const Game& game = session.game();
     played.when_waiting("1");
     played.type("\r0\ry\r");
     played.when_shown("Press Enter!", "\r");
@@ -188,7 +185,7 @@ TEST(Recording, ASessionCutShortAfterABurstReplaysEveryKeyOfIt) {
     played.on_look = [&] {
       if (played.tick() < burst) orient_before = game.state.piece_orient;
     };
-    EXPECT_THROW(run_program(game), TestMachine::TimeLimit);
+    EXPECT_THROW(session.run(), TestMachine::TimeLimit);
     column_at_kill = game.state.piece_col;
     orient_at_kill = game.state.piece_orient;
   }
@@ -205,12 +202,12 @@ TEST(Recording, ASessionCutShortAfterABurstReplaysEveryKeyOfIt) {
   }
 
   TestMachine shown(1);
-  shown.real_files = false;
-  ReplayMachine machine(shown, recording);
-  Console con(machine, &machine);
-  Game game(con);
-  EXPECT_THROW(run_program(game), TestMachine::Stalled) << "it rests on the last screen";
-  EXPECT_TRUE(machine.spent() && ConsoleProbe::pending_keys(con) == 0);
+  SessionPlan plan;
+  plan.replay = recording;
+  Session session(shown, std::move(plan));
+  const Game& game = session.game();
+  EXPECT_THROW(session.run(), TestMachine::Stalled) << "it rests on the last screen";
+  EXPECT_TRUE(session.replay_spent() && ConsoleProbe::pending_keys(session.console()) == 0);
   EXPECT_EQ(game.state.piece_orient, orient_at_kill) << "every turn of the burst was made";
   EXPECT_EQ(game.state.piece_col, column_at_kill);
 }
@@ -220,12 +217,11 @@ TEST(Recording, AKeyDuringAReplayStopsIt) {
   recording.seed = 3;
   recording.has_seed = true;
   TestMachine shown(1);
-  shown.real_files = false;
   shown.at_tick(30, "x");  // the viewer presses a key during the title
-  ReplayMachine machine(shown, recording);
-  Console con(machine, &machine);
-  Game game(con);
-  EXPECT_THROW(run_program(game), ReplayStopped);
+  SessionPlan plan;
+  plan.replay = recording;
+  Session session(shown, std::move(plan));
+  EXPECT_THROW(session.run(), ReplayStopped);
   EXPECT_EQ(shown.replacements(), 0);
 }
 

@@ -1,7 +1,8 @@
-// Test program for the window and the browser page: the pictures they must
-// show, drawn by the renderer from the game run on the in-memory console
-// (seeded with 1), as binary PPM, or as raw RGBA bytes (720 x 400 x 4, rows
-// top to bottom) when OUT ends in ".rgba".
+// Test program for the window, the browser page and the sound: the pictures
+// they must show, drawn by the renderer from the game run on the in-memory
+// console (seeded with 1), as binary PPM, or as raw RGBA bytes (720 x 400 x
+// 4, rows top to bottom) when OUT ends in ".rgba"; and the tones a recording
+// plays.
 //
 //   render_screen_tool instructions OUT
 //       the instructions page as it waits for its key
@@ -14,6 +15,9 @@
 //       the screen the recording FILE ends on, and in TEXT its 25 rows as
 //       a terminal in a UTF-8 locale shows them (as tmux captures them:
 //       spaces at the ends of rows left out)
+//   render_screen_tool tones FILE
+//       the tones the recording FILE plays, as the in-memory machine logs
+//       them, one a line on standard output: "FREQ_HZ TICKS START_TICK"
 //
 // The game's storage is in memory and starts empty, so its high-score file is
 // the default one, as a first run of the real program makes it.
@@ -26,11 +30,12 @@
 
 #include "game/game.h"
 #include "app/main_loop.h"
+#include "app/session.h"
 #include "console/cp437.h"
 #include "machines/posix/recording_file.h"
 #include "console/recording.h"
 #include "console/render/renderer.h"
-#include "machines/terminal/look.h"
+#include "machines/terminal/cell_style.h"
 #include "screens/options.h"
 #include "test_console.h"
 
@@ -72,7 +77,6 @@ void write_screen(const vx::Screen& screen, const std::string& path) {
 // script never sends.
 template <typename Steps>
 void run_until_stalled(vx::TestConsole& con, Steps steps) {
-  con.real_files = false;
   vx::Game game(con);
   bool stalled = false;
   try {
@@ -99,28 +103,32 @@ void write_text(const vx::Screen& screen, const std::string& path) {
 }
 
 // The recording replayed on the in-memory console to its end, or to where
-// it waits for a key the recording does not have.
-vx::Screen replayed(const std::string& path) {
+// it waits for a key the recording does not have; with the tones it played.
+struct Replayed {
+  vx::Screen screen;
+  std::vector<vx::TestMachine::RecordedTone> tones;
+};
+
+Replayed replayed(const std::string& path) {
   std::string text, error;
   vx::Recording recording;
   if (!vx::posix::read_recording(path, text, error) || !vx::parse_recording(text, recording, error))
     throw std::runtime_error(path + ": " + error);
   vx::TestMachine shown(1);
-  shown.real_files = false;
-  vx::ReplayMachine machine(shown, std::move(recording));
-  vx::Console con(machine, &machine);
-  vx::Game game(con);
+  vx::SessionPlan plan;
+  plan.replay = std::move(recording);
+  vx::Session session(shown, std::move(plan));
   try {
-    vx::run_program(game);
+    session.run();
   } catch (const vx::TestMachine::Stalled&) {
   }
-  return con.screen();
+  return {session.console().screen(), shown.tones()};
 }
 
 int usage() {
   std::fprintf(stderr,
                "usage: render_screen_tool instructions OUT | options OUT | text ROW COL FG BG TEXT OUT"
-               " | replay FILE OUT TEXT\n");
+               " | replay FILE OUT TEXT | tones FILE\n");
   return 2;
 }
 
@@ -153,9 +161,14 @@ int main(int argc, char** argv) {
       write_ppm(vx::render::render_frame(screen, none, {true, true}), 1, 1, vx::Screen::kRows, vx::Screen::kCols,
                 args[6]);
     } else if (args.size() == 4 && args[0] == "replay") {
-      const vx::Screen screen = replayed(args[1]);
-      write_screen(screen, args[2]);
-      write_text(screen, args[3]);
+      const Replayed replay = replayed(args[1]);
+      write_screen(replay.screen, args[2]);
+      write_text(replay.screen, args[3]);
+    } else if (args.size() == 2 && args[0] == "tones") {
+      for (const auto& tone : replayed(args[1]).tones)
+        std::printf("%g %lld %lld\n", tone.freq_hz, static_cast<long long>(tone.ticks),
+                    static_cast<long long>(tone.start_tick));
+      if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write the tones");
     } else {
       return usage();
     }

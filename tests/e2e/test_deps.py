@@ -16,7 +16,7 @@ DEPS = REPO / "scripts" / "deps.sh"
 BASH = shutil.which("bash")
 BUILD_SET = "cmake make g++ pkg-config libncurses-dev libsdl2-dev libx11-dev libgif-dev libpng-dev"
 TEST_SET = ("libgtest-dev tmux groff-base man-db bsdextrautils dpkg-dev file lintian desktop-file-utils locales "
-            "python3 python3-pytest python3-pytest-xdist python3-pytest-timeout appstream")
+            "python3 python3-pytest python3-pytest-xdist python3-pytest-timeout appstream pulseaudio pulseaudio-utils")
 MAKE_DE = "localedef -i de_DE -c -f UTF-8 de_DE.UTF-8"
 
 STUBS = {
@@ -127,7 +127,8 @@ def test_only_what_is_missing_is_named(machine):
     status, said = machine.deps(1000, "build package test")
     assert status == 1, "with the test tools missing, deps.sh ended with %d" % status
     want = ("  sudo apt-get install file appstream libgtest-dev tmux groff-base man-db bsdextrautils lintian "
-            "desktop-file-utils locales python3 python3-pytest python3-pytest-xdist python3-pytest-timeout")
+            "desktop-file-utils locales python3 python3-pytest python3-pytest-xdist python3-pytest-timeout "
+            "pulseaudio pulseaudio-utils")
     assert want in said.split("\n"), "deps.sh did not name exactly the missing packages once each: %s" % said
     # All present, it says nothing and succeeds.
     machine.installed(*BUILD_SET.split())

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/session.h"
 #include "machines/export/export_machine.h"
 #include "machines/export/picture.h"
 #include "machines/export/png_encoder.h"
@@ -91,9 +92,24 @@ struct Exported {
   ExportResult result;
 };
 
+// Exports `recording` as the program does: each run a session of its
+// replay, which no one watches, over the export's machine.
+bool export_session(const Recording& recording, const ExportRequest& request, const exporter::Play& play,
+                    const exporter::ByteSink& sink, std::string& error, ExportResult* result = nullptr) {
+  std::optional<Session> session;
+  const auto open = [&](Machine& machine) -> exporter::Replaying {
+    SessionPlan plan;
+    plan.replay = recording;
+    plan.replay_watched = false;
+    session.emplace(machine, std::move(plan));
+    return {session->console(), *session->replay()};
+  };
+  return exporter::export_replay(recording, request, open, play, sink, error, result);
+}
+
 Exported export_of(const Recording& recording, const exporter::Play& play, ExportRequest request = {}) {
   Exported out;
-  out.ok = exporter::export_replay(
+  out.ok = export_session(
       recording, request, play,
       [&](std::string_view bytes) {
         out.bytes += bytes;
@@ -306,7 +322,6 @@ std::string screen_text(const Screen& screen) {
 
 Shown shown_by_a_window(const Recording& recording, const exporter::Play& play = play_game) {
   TestMachine window(1);
-  window.real_files = false;
   window.blinks = true;
   Shown out;
   window.on_present = [&](const View& view) {
@@ -315,8 +330,10 @@ Shown shown_by_a_window(const Recording& recording, const exporter::Play& play =
                                                    kFrameWidth, kFrameHeight));
     out.screens.push_back(screen_text(view.screen));
   };
-  ReplayMachine replay(window, recording);
-  Console con(replay, &replay);
+  SessionPlan plan;
+  plan.replay = recording;
+  Session session(window, std::move(plan));
+  Console& con = session.console();
   play(con);
   out.end_ns = window.now();
   out.last = exporter::picture_of(
@@ -576,8 +593,8 @@ TEST(ReplayExport, APngOfTheLastScreenInTheSixteenColours) {
 TEST(ReplayExport, BytesThatCannotBeWrittenFailTheExport) {
   for (const PictureFormat format : {PictureFormat::kGif, PictureFormat::kPng}) {
     std::string error;
-    const bool ok = exporter::export_replay(
-        recorded("high_score_name"), {.format = format}, play_game, [](std::string_view) { return false; }, error);
+    const bool ok = export_session(recorded("high_score_name"), {.format = format}, play_game,
+                                   [](std::string_view) { return false; }, error);
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;

@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "app/main_loop.h"
+#include "app/session.h"
 #include "console/keys.h"
 #include "console/recording.h"
 #include "game/board.h"
@@ -91,7 +91,7 @@ class Aimer {
   int landings_ = 0;
 };
 
-struct Session {
+struct RecordedGame {
   const char* name;
   std::uint64_t seed;
   const char* options;  // level, junk rows, erase, and the key that goes on
@@ -114,22 +114,22 @@ bool write_text(const fs::path& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
-bool make(const Session& session, const fs::path& folder) {
+bool make(const RecordedGame& recorded, const fs::path& folder) {
   std::string recording;
   Recorder recorder([&recording](std::string_view line) { recording += line; });
-  PollingMachine played(session.seed);
-  played.real_files = false;
-  if (session.start_table) played.files["HIGHSCOR"] = format_high_scores(*session.start_table);
-  RecordingMachine machine(played, recorder);
-  Console con(machine);
-  con.set_journal(&recorder);
-  Game game(con);
+  PollingMachine played(recorded.seed);
+  if (recorded.start_table) played.files["HIGHSCOR"] = format_high_scores(*recorded.start_table);
+  SessionPlan plan;
+  plan.recorder = &recorder;
+  Session session(played, std::move(plan));
+  const Console& con = session.console();
+  const Game& game = session.game();
 
   Aimer aimer;
   bool ended = false;
   played.on_poll = [&] {
     if (ended || !in_play(con.screen())) return;
-    if (session.done(game, aimer)) {
+    if (recorded.done(game, aimer)) {
       ended = true;
       played.push_key(keys::kEscape);
       return;
@@ -137,32 +137,31 @@ bool make(const Session& session, const fs::path& folder) {
     aimer.on_poll(played, game);
   };
   // The key that leaves the instructions page is the first of the answers.
-  played.when_waiting(std::string(1, session.options[0]));
-  played.type(session.options + 1);
-  const std::string player = session.player;
+  played.when_waiting(std::string(1, recorded.options[0]));
+  played.type(recorded.options + 1);
+  const std::string player = recorded.player;
   played.when_shown("ENTER NAME (8 LETTERS)", player.substr(0, 1));
   played.type(player.substr(1) + "\r");
   played.when_waiting("n");
   played.stop_at_tick(18LL * 3600 * 2);
   try {
-    run_program(game);
+    session.run();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", session.name, e.what());
+    std::fprintf(stderr, "%s: %s\n", recorded.name, e.what());
     return false;
   }
-  recorder.end();
   if (!played.script_done()) {
-    std::fprintf(stderr, "%s: the game ended before its script\n", session.name);
+    std::fprintf(stderr, "%s: the game ended before its script\n", recorded.name);
     return false;
   }
   const Expectation expect = expectation_of(con.screen(), game.state.score, game.state.level);
-  const fs::path base = folder / session.name;
+  const fs::path base = folder / recorded.name;
   if (!write_text(base.string() + ".vxr", recording) ||
       !write_text(base.string() + ".expect", format_expectation(expect))) {
-    std::fprintf(stderr, "%s: cannot write into %s\n", session.name, folder.string().c_str());
+    std::fprintf(stderr, "%s: cannot write into %s\n", recorded.name, folder.string().c_str());
     return false;
   }
-  std::printf("%s: score %ld, level %d (from %d, junk %d), %d landings, %zu bytes\n", session.name, expect.score,
+  std::printf("%s: score %ld, level %d (from %d, junk %d), %d landings, %zu bytes\n", recorded.name, expect.score,
               expect.level, game.settings.level, game.settings.junk_rows, aimer.landings(), recording.size());
   return true;
 }
@@ -173,7 +172,7 @@ bool make(const Session& session, const fs::path& folder) {
 int main(int argc, char** argv) {
   using namespace vx;
   const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::path(VX_REPLAY_DIR);
-  const Session sessions[] = {
+  const RecordedGame games[] = {
       {"level_advance", 31, "1\r0\rn\r\r", std::nullopt,
        [](const Game& g, const Aimer&) { return g.state.level > g.settings.level; }, "CLIMBER"},
       {"junk_rows", 47, "2\r5\rn\r\r", std::nullopt,
@@ -182,6 +181,6 @@ int main(int argc, char** argv) {
        [](const Game& g, const Aimer&) { return g.state.score > 3500; }, "ZOE"},
   };
   bool ok = true;
-  for (const Session& s : sessions) ok = make(s, folder) && ok;
+  for (const RecordedGame& g : games) ok = make(g, folder) && ok;
   return ok ? 0 : 1;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_loop.h"
+#include "app/session.h"
 #include "console/recording.h"
 #include "game/board.h"
 #include "game/game.h"
@@ -46,10 +46,11 @@ struct Replayed {
 
 Replayed replay(const Recording& recording) {
   PollingMachine shown(1);  // another seed and no keys: all comes from the recording
-  shown.real_files = false;
-  ReplayMachine machine(shown, recording);
-  Console con(machine, &machine);
-  Game game(con);
+  SessionPlan plan;
+  plan.replay = recording;
+  Session session(shown, std::move(plan));
+  const Console& con = session.console();
+  const Game& game = session.game();
   Replayed out;
   shown.on_poll = [&] {
     if (out.first_junk_cells >= 0 || con.screen().cell(1, 29).ch != 0xC9) return;
@@ -58,12 +59,12 @@ Replayed replay(const Recording& recording) {
       for (int col = kFirstColumn; col <= kLastColumn; ++col) out.first_junk_cells += game.board.at(col, row) != 0;
   };
   try {
-    run_program(game);
+    session.run();
   } catch (const TestMachine::Stalled&) {
     out.cut_short = true;
   }
   out.ending = expectation_of(con.screen(), game.state.score, game.state.level);
-  out.done = machine.spent() && ConsoleProbe::pending_keys(con) == 0;
+  out.done = session.replay_spent() && ConsoleProbe::pending_keys(con) == 0;
   out.start_level = game.settings.level;
   out.junk_setting = game.settings.junk_rows;
   out.table = game.high_scores;

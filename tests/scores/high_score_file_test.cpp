@@ -40,7 +40,7 @@ HighScoreTable sample_table(const std::string& tag = "P") {
 struct ScoresFixture : ::testing::Test {
   TestConsole con;
   Game game{con};
-  const std::string path = game.high_score_path;  // "HIGHSCOR", in the current folder
+  const std::string path = Game::kHighScoreFile;  // the name the game keeps it under
   // What the storage holds under the high-score name ("" when nothing).
   std::string stored() const {
     const auto it = con.files.find(path);
@@ -165,7 +165,7 @@ TEST_F(LoadHighScores, CreatingTheMissingFileCanFailAndTheGameGoesOn) {
     g.high_scores = sample_table();
     load_high_scores(g);
     EXPECT_EQ(g.high_scores, HighScoreTable{}) << c.reason;
-    EXPECT_EQ(g.high_score_problems, Lines{"could not save high scores to " + g.high_score_path + ": " + c.reason});
+    EXPECT_EQ(g.high_score_problems, Lines{"could not save high scores to " + g.high_score_place + ": " + c.reason});
     EXPECT_TRUE(console.files.empty()) << c.reason;
   }
 }
@@ -220,14 +220,14 @@ TEST(HighScoresOnDisk, EachProblemIsToldAndWhatMayNotBeWrittenIsLeftAlone) {
     };
     const auto before = listing();
     TestConsole con;
-    con.real_files = true;
+    con.real_folder = dir.path().string();
     Game game(con);
-    game.high_score_path = dir.file("HIGHSCOR");
+    game.high_score_place = dir.file("HIGHSCOR");
     load_high_scores(game);
     game.high_scores.rank(1) = {99999, "NEW"};
     save_high_scores(game);
     std::vector<std::string> told;
-    for (std::string line : c.told) told.push_back(line.replace(line.find('P'), 1, game.high_score_path));
+    for (std::string line : c.told) told.push_back(line.replace(line.find('P'), 1, game.high_score_place));
     EXPECT_EQ(game.high_score_problems, told);
     EXPECT_EQ(listing(), before);
   }
@@ -263,16 +263,16 @@ TEST_F(SaveHighScores, FailuresKeepTheTableInMemoryAndReportEachOnce) {
     SCOPED_TRACE(c.reason);
     TestConsole console;
     Game g(console);
-    if (c.file_there) console.files[g.high_score_path] = old_bytes;
+    if (c.file_there) console.files[Game::kHighScoreFile] = old_bytes;
     console.fail_storage(c.fault);
     g.high_scores = sample_table();
     save_high_scores(g);
-    const std::string first = "could not save high scores to " + g.high_score_path + ": " + c.reason;
+    const std::string first = "could not save high scores to " + g.high_score_place + ": " + c.reason;
     EXPECT_EQ(g.high_score_problems, Lines{first});
     // Another failure, of another kind, is told after the first; either
     // again is not told twice.
     const Fault other = c.fault == Fault::kFullDisk ? Fault::kShortWrite : Fault::kFullDisk;
-    const std::string second = std::string("could not save high scores to ") + g.high_score_path + ": " +
+    const std::string second = std::string("could not save high scores to ") + g.high_score_place + ": " +
                                (other == Fault::kFullDisk ? "No space left on device" : "Input/output error");
     console.fail_storage(other);
     g.high_scores.rank(1).score = 5000;
@@ -282,12 +282,12 @@ TEST_F(SaveHighScores, FailuresKeepTheTableInMemoryAndReportEachOnce) {
     EXPECT_EQ(g.high_score_problems, (Lines{first, second}));
     EXPECT_EQ(g.high_scores.rank(1).score, 5000);
     EXPECT_EQ(console.replacements(), 0);
-    if (c.file_there) EXPECT_EQ(console.files[g.high_score_path], old_bytes);
+    if (c.file_there) EXPECT_EQ(console.files[Game::kHighScoreFile], old_bytes);
     else EXPECT_TRUE(console.files.empty());
     // Once the storage works again the next save writes the table as it is now.
     console.fail_storage(Fault::kNone);
     save_high_scores(g);
-    EXPECT_EQ(console.files[g.high_score_path], format_high_scores(g.high_scores));
+    EXPECT_EQ(console.files[Game::kHighScoreFile], format_high_scores(g.high_scores));
     EXPECT_EQ(g.high_score_problems, (Lines{first, second}));
   }
 }

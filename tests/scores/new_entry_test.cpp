@@ -135,7 +135,7 @@ struct NewEntry : ::testing::Test {
   TestConsole con;
   Game game{con};
   // What the in-memory storage holds under the high-score name.
-  std::string stored() { return con.files[game.high_score_path]; }
+  std::string stored() { return con.files[Game::kHighScoreFile]; }
   NewEntry() {
     game.high_scores = table_of({500, 400, 300, 300, 200, 100, 90, 80, 70, 60});
     con.clear_screen();
@@ -203,7 +203,7 @@ TEST_F(NewEntry, ASaveThatFailsKeepsTheNewEntryAndTellsOnce) {
   EXPECT_EQ(game.high_scores.rank(1), (HighScoreEntry{700, "AL"}));
   expect_table(con, game.high_scores);
   EXPECT_EQ(game.high_score_problems,
-            std::vector<std::string>{"could not save high scores to " + game.high_score_path +
+            std::vector<std::string>{"could not save high scores to " + game.high_score_place +
                                      ": No such file or directory"});
   EXPECT_TRUE(con.files.empty());
 }

@@ -165,8 +165,7 @@ void play_one(std::uint64_t seed, const fs::path& dir, Tally& tally) {
   std::mt19937 rng(static_cast<std::uint32_t>(seed));
   SoakConsole con(seed);
   Game game(con);
-  game.high_score_path = (dir / "HIGHSCOR").string();
-  con.real_files = true;  // the games share one file on disk
+  con.real_folder = dir.string();  // the games share one file on disk
   con.record_tones(false);
   // The recording: the seed the program seeds with, the high scores that
   // earlier games left, and every key the door takes.

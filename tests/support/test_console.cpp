@@ -88,6 +88,7 @@ void TestMachine::deliver(KeyQueue& keys) {
 }
 
 void TestMachine::sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) {
+  if (wake_on_key && !keys.empty()) return;  // a key in hand: at once
   if (deadline <= now_) {
     look(keys);
   } else {
@@ -113,8 +114,24 @@ void TestMachine::advance_to(std::int64_t t) {
   if (now_ > limit_ns_) throw TimeLimit("virtual time limit reached at tick " + std::to_string(tick()));
 }
 
+void TestMachine::pass_time(std::int64_t ns) {
+  advance_to(now_ + ns);
+  pump();
+}
+
 void TestMachine::sleep(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) {
   pump();
+  if (wake_on_key && !arrived_.empty()) return deliver(keys);
+  const bool key_first = wake_on_key && next_step_ < steps_.size() && steps_[next_step_].trigger == Trigger::kTick &&
+                         tick_start_ns(steps_[next_step_].tick) < lose_at_;
+  if (lose_at_ != kNoDeadline && lose_at_ < deadline && !key_first) {
+    // The picture is lost before the deadline: the sleep ends there.
+    advance_to(lose_at_);
+    lose_at_ = kNoDeadline;
+    lost_ = true;
+    pump();
+    return deliver(keys);
+  }
   if (!wake_on_key) {
     // Keys that come meanwhile wait for the program to look.
     advance_to(deadline);
@@ -161,6 +178,7 @@ void TestMachine::sound(const Tone& tone) {
 }
 
 void TestMachine::present(const View& view) {
+  lost_ = false;
   watched_ = &view.screen;
   ++presents_;
   if (on_present) on_present(view);
@@ -177,7 +195,7 @@ namespace disk = posix;
 #endif
 
 StoredFile TestMachine::read_file(const std::string& name) {
-  if (real_files) return disk::read_file(name);
+  if (!real_folder.empty()) return disk::read_file(real_folder + "/" + name);
   StoredFile out;
   if (fault_ == StorageFault::kSymbolicLink) {
     out.symbolic_link = true;
@@ -201,7 +219,7 @@ StoredFile TestMachine::read_file(const std::string& name) {
 }
 
 bool TestMachine::replace_file(const std::string& name, std::string_view bytes, std::string& reason) {
-  if (real_files) return disk::replace_file(name, bytes, reason);
+  if (!real_folder.empty()) return disk::replace_file(real_folder + "/" + name, bytes, reason);
   // A failed replacement leaves the old file as it was.
   switch (fault_) {
     case StorageFault::kNone: break;

@@ -84,6 +84,14 @@ class TestMachine : public Machine {
   // Stop the run (throw TimeLimit) once virtual time passes this tick.
   void stop_at_tick(std::int64_t tick) { limit_ns_ = tick_start_ns(tick); }
 
+  // Time passes outside the program, which reads nothing meanwhile: the
+  // script's keys that fall due arrive and wait to be read.
+  void pass_time(std::int64_t ns);
+  // The picture on view is lost at virtual time `at_ns` (a window exposed
+  // or resized): a sleep then ends, and picture_lost() holds until the next
+  // present.
+  void lose_picture_at(std::int64_t at_ns) { lose_at_ = at_ns; }
+
   // --- what happened ---
   const std::vector<RecordedTone>& tones() const { return recorded_; }
   void clear_tones() { recorded_.clear(); }
@@ -98,8 +106,9 @@ class TestMachine : public Machine {
 
   // --- the in-memory storage ---
   std::map<std::string, std::string> files;  // name -> bytes
-  // Use the real file system instead, for the few tests that want the disk.
-  bool real_files = false;
+  // Keep the files on the real file system instead, in this folder, for
+  // the few tests that want the disk ("": in memory).
+  std::string real_folder;
   void fail_storage(StorageFault fault) { fault_ = fault; }
   // Times a file was replaced (successfully) since the start.
   int replacements() const { return replacements_; }
@@ -115,6 +124,7 @@ class TestMachine : public Machine {
   std::int64_t now_ns() override { return now_; }
   void sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) override;
   bool draws_blink() const override { return blinks; }
+  bool picture_lost() const override { return lost_; }
   void present(const View& view) override;
   void sound(const Tone& tone) override;
   std::uint64_t seed() override { return seed_; }
@@ -159,6 +169,8 @@ class TestMachine : public Machine {
   std::uint64_t seed_;
   std::int64_t now_ = 0;
   std::int64_t limit_ns_ = kNoDeadline;
+  std::int64_t lose_at_ = kNoDeadline;
+  bool lost_ = false;
   std::vector<Step> steps_;
   std::size_t next_step_ = 0;
   std::uint64_t checked_version_ = ~0ULL;

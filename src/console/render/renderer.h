@@ -18,6 +18,16 @@ inline constexpr int kCellWidth = 9;
 inline constexpr int kCellHeight = 16;
 inline constexpr int kFrameWidth = Screen::kCols * kCellWidth;    // 720
 inline constexpr int kFrameHeight = Screen::kRows * kCellHeight;  // 400
+// An area of a picture, in pixels: of a frame, of a window, of an image.
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
 // R, G, B, 255 per pixel, rows top to bottom: the byte order of a browser
 // canvas's ImageData and of SDL_PIXELFORMAT_ABGR8888 on little-endian.
 inline constexpr std::size_t kFrameBytes = std::size_t{kFrameWidth} * kFrameHeight * 4;

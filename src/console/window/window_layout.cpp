@@ -18,7 +18,7 @@ Rect picture_rect(int width, int height) {
 }
 
 int opening_scale(int usable_width, int usable_height) {
-  return picture_scale(usable_width - kFrameAllowanceWidth, usable_height - kFrameAllowanceHeight);
+  return picture_scale(usable_width - kDecorationWidth, usable_height - kDecorationHeight);
 }
 
 }  // namespace vx::window

@@ -3,18 +3,14 @@
 // a whole number, with square nearest-neighbour pixels, centred on black.
 // Pure, tested without a display.
 
+#include "console/render/renderer.h"
+
 namespace vx::window {
 
-inline constexpr int kPictureWidth = 720;
-inline constexpr int kPictureHeight = 400;
+inline constexpr int kPictureWidth = render::kFrameWidth;
+inline constexpr int kPictureHeight = render::kFrameHeight;
 
-struct Rect {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+using render::Rect;
 
 // The largest whole scale at which the picture fits in width x height; 1
 // when not even the picture's own size fits (it is then cut at the edges).
@@ -27,11 +23,11 @@ Rect picture_rect(int width, int height);
 // The scale a new window opens at on a display whose usable area (the
 // screen less panels and docks) is usable_width x usable_height: the
 // largest whole multiple that still fits once the window manager has added
-// its frame and title bar.
+// its decorations (the border and the title bar).
 int opening_scale(int usable_width, int usable_height);
 
-// Room left for the window manager's frame and title bar.
-inline constexpr int kFrameAllowanceWidth = 16;
-inline constexpr int kFrameAllowanceHeight = 48;
+// Room left for the window manager's decorations.
+inline constexpr int kDecorationWidth = 16;
+inline constexpr int kDecorationHeight = 48;
 
 }  // namespace vx::window

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "console/render/renderer.h"
+
 namespace vx::exporter {
 
 struct Picture {
@@ -17,15 +19,7 @@ struct Picture {
   friend bool operator==(const Picture&, const Picture&) = default;
 };
 
-// An area of a picture, in pixels.
-struct Rect {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-  bool empty() const { return w <= 0 || h <= 0; }
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+using render::Rect;
 
 // The RGBA pixels (R, G, B, A bytes, rows top to bottom) of a width x height
 // image as a picture: each pixel becomes the palette colour nearest to it

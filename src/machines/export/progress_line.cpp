@@ -1,11 +1,12 @@
 #include "machines/export/progress_line.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 
 #include <unistd.h>
+
+#include "machines/posix/descriptor.h"
+#include "machines/posix/posix_clock.h"
 
 namespace vx::exporter {
 
@@ -23,20 +24,9 @@ ProgressLine::ProgressLine(bool shown, Write write, Clock clock)
     : shown_(shown), write_(std::move(write)), clock_(std::move(clock)), started_(clock_()) {}
 
 ProgressLine ProgressLine::on_standard_error() {
-  const auto write = [](std::string_view bytes) {
-    // A line that cannot be shown is not worth failing the export for.
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  };
-  const auto clock = [] {
-    return static_cast<std::int64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-  };
+  // A line that cannot be shown is not worth failing the export for.
+  const auto write = [](std::string_view bytes) { posix::write_all(STDERR_FILENO, bytes); };
+  const auto clock = [] { return posix::monotonic_ns(); };
   return ProgressLine(isatty(STDERR_FILENO) == 1, write, clock);
 }
 

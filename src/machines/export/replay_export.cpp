@@ -15,31 +15,6 @@ namespace vx::exporter {
 
 namespace {
 
-// The replay's keys, until it would rest on its last screen for a key of
-// the viewer's, which never comes here: there the replay is over. It notes
-// when the first game's play begins: at the first wait of control passes.
-class UntilRest final : public KeySource {
- public:
-  struct Rests {};
-  explicit UntilRest(ReplayMachine& replay) : replay_(replay) {}
-
-  void take(const DoorWait& wait, int pass, Sleeper& sleeper, KeyQueue& keys) override {
-    if (wait.has_passes() && !play_ns_) play_ns_ = sleeper.now();
-    replay_.take(wait, pass, sleeper, keys);
-  }
-  int sleep(const DoorWait& wait, std::int64_t deadline, bool wake_on_key, Sleeper& sleeper,
-            KeyQueue& keys) override {
-    if (replay_.rests(wait, deadline, wake_on_key)) throw Rests{};
-    return replay_.sleep(wait, deadline, wake_on_key, sleeper, keys);
-  }
-
-  std::optional<std::int64_t> play_ns() const { return play_ns_; }
-
- private:
-  ReplayMachine& replay_;
-  std::optional<std::int64_t> play_ns_;
-};
-
 // How one run of the replay ended.
 struct Ending {
   std::int64_t end_ns = 0;
@@ -47,22 +22,21 @@ struct Ending {
   Picture last;                         // the picture on view at the end
 };
 
-// Runs the program as `recording` replays it on `machine`, to its end: the
-// program's own, a rest, or the end of the machine's part.
-Ending run(Recording recording, const Play& play, ExportMachine& machine) {
-  ReplayMachine replay(machine, std::move(recording));
-  UntilRest keys(replay);
-  Console con(replay, &keys);
+// Runs the program as the recording replays it on `machine`, to its end:
+// the program's own, a rest, or the end of the machine's part.
+Ending run(const Open& open, const Play& play, ExportMachine& machine) {
+  const Replaying replaying = open(machine);
   try {
-    play(con);
-  } catch (const UntilRest::Rests&) {
+    play(replaying.console);
+  } catch (const ReplayRests&) {
   } catch (const ExportMachine::Sleeping&) {
   } catch (const ExportMachine::Stopped&) {
   }
   Ending out;
   out.end_ns = machine.now_ns();
-  out.play_ns = keys.play_ns();
-  const Screen& screen = con.screen();
+  // Play begins at the first wait of control passes.
+  out.play_ns = replaying.replay.first_passes_ns();
+  const Screen& screen = replaying.console.screen();
   out.last = machine.picture(View{screen, cursor_of(screen), blink_phase_at(out.end_ns), false});
   return out;
 }
@@ -96,8 +70,8 @@ std::string seconds_text(std::int64_t ns) {
   return text;
 }
 
-bool export_replay(Recording recording, const ExportRequest& request, const Play& play, const ByteSink& sink,
-                   std::string& error, ExportResult* result) {
+bool export_replay(const Recording& recording, const ExportRequest& request, const Open& open, const Play& play,
+                   const ByteSink& sink, std::string& error, ExportResult* result) {
   if (recording_length_ns(recording) > ExportMachine::kLongestNanos) {
     error = ExportMachine::TooLong().what();
     return false;
@@ -106,7 +80,7 @@ bool export_replay(Recording recording, const ExportRequest& request, const Play
     // The run without pictures: where it ends, where play begins, and
     // whether it can be exported at all. A PNG needs nothing more.
     ExportMachine rehearsal(nullptr, {0, request.to_ns});
-    const Ending ending = run(recording, play, rehearsal);
+    const Ending ending = run(open, play, rehearsal);
     std::int64_t start = 0;
     if (!start_of_part(request, ending, start, error)) return false;
     if (request.format == PictureFormat::kPng) {
@@ -124,7 +98,7 @@ bool export_replay(Recording recording, const ExportRequest& request, const Play
       if (request.progress) request.progress(std::clamp<std::int64_t>(now - start, 0, total), total);
     };
     ExportMachine machine(&timeline, {start, ending.end_ns}, on_time);
-    const Ending drawn = run(std::move(recording), play, machine);
+    const Ending drawn = run(open, play, machine);
     timeline.finish(drawn.last, drawn.end_ns - start);
     gif.close();
     if (request.progress) request.progress(total, total);

@@ -20,6 +20,7 @@
 #include "console/console.h"
 #include "console/picture_format.h"
 #include "console/recording.h"
+#include "console/replay_machine.h"
 #include "machines/export/encoding.h"
 
 namespace vx::exporter {
@@ -49,15 +50,26 @@ struct ExportResult {
   int frames = 0;             // frames of the animation (1 for a PNG)
 };
 
-// Runs the program (`play`, on the Console it is given) as `recording`
-// replays it, and writes the picture's bytes through `sink` as they are
-// made. False with a one-line `error` when the replay cannot be exported
-// (it runs too long, the part asked for is not in it, the program fails)
-// or its bytes cannot be written; a replay that cannot be exported is
-// refused before a byte goes to `sink`.
+// One run of the program over an export's machine, as `open` builds it:
+// its Console, whose keys come from `replay`, a replay of the recording
+// that no one watches (it is over where it would rest: ReplayRests).
+struct Replaying {
+  Console& console;
+  const ReplayMachine& replay;
+};
+
+// Runs the program as `recording` replays it, and writes the picture's
+// bytes through `sink` as they are made: `open` builds a run over the
+// export's machine (and keeps it until it is asked for the next one, or
+// the export returns), `play` runs the program on its Console. False with
+// a one-line `error` when the replay cannot be exported (it runs too long,
+// the part asked for is not in it, the program fails) or its bytes cannot
+// be written; a replay that cannot be exported is refused before a byte
+// goes to `sink`.
+using Open = std::function<Replaying(Machine&)>;
 using Play = std::function<void(Console&)>;
-bool export_replay(Recording recording, const ExportRequest& request, const Play& play, const ByteSink& sink,
-                   std::string& error, ExportResult* result = nullptr);
+bool export_replay(const Recording& recording, const ExportRequest& request, const Open& open, const Play& play,
+                   const ByteSink& sink, std::string& error, ExportResult* result = nullptr);
 
 // A moment of the replay as the messages tell it: "12.34 s".
 std::string seconds_text(std::int64_t ns);

@@ -33,6 +33,16 @@ bool write_all_at(int fd, std::string_view bytes, off_t offset, int& error) {
   return true;
 }
 
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 bool read_at(int fd, std::size_t count, off_t offset, std::string& out, int& error) {
   out.resize(count);
   std::size_t got = 0;

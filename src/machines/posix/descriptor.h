@@ -1,6 +1,6 @@
 #pragma once
 // A file descriptor that is closed when it goes out of scope, and the whole
-// reads and writes that the high-score file needs.
+// reads and writes that the files need.
 
 #include <sys/types.h>
 
@@ -30,6 +30,10 @@ std::string error_text(int error);
 
 // Writes all of `bytes` at `offset`. False with `error` set when a write fails.
 bool write_all_at(int fd, std::string_view bytes, off_t offset, int& error);
+
+// Writes all of `bytes` where the descriptor stands (a file, a pipe). False
+// when a write fails or writes nothing.
+bool write_all(int fd, std::string_view bytes);
 
 // Reads up to `count` bytes from `offset` on, fewer where the file ends.
 bool read_at(int fd, std::size_t count, off_t offset, std::string& out, int& error);

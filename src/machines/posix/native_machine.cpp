@@ -28,7 +28,7 @@ bool NativeMachine::replace_file(const std::string& name, std::string_view bytes
   return posix::replace_file(name, bytes, reason);
 }
 
-bool NativeMachine::may_open(const char* what, std::string& error) {
+bool may_open(const char* what, std::string& error) {
   if (closed_at_exit() != nullptr) {
     error = std::string("VIRXANEL has ") + what + " open already";
     return false;

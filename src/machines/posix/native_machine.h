@@ -20,6 +20,11 @@ namespace vx::posix {
 // descriptor 2 at /dev/null for a while as it opens the device.
 void fill_closed_standard_streams();
 
+// Before a device is taken: false, with "VIRXANEL has `what` open already"
+// in `error`, while a machine holds one. Fills the closed standard
+// descriptors.
+bool may_open(const char* what, std::string& error);
+
 class NativeMachine : public DeviceMachine {
  public:
   NativeMachine() = default;
@@ -32,10 +37,6 @@ class NativeMachine : public DeviceMachine {
   bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
 
  protected:
-  // Before the device is taken: false, with "VIRXANEL has `what` open
-  // already" in `error`, while another machine holds one. Fills the closed
-  // standard descriptors.
-  bool may_open(const char* what, std::string& error);
   // The device is taken: std::exit gives it back from now on, and the
   // machine's clock starts.
   void opened();
@@ -53,11 +54,12 @@ class NativeMachine : public DeviceMachine {
   std::int64_t opened_at_ = 0;
 };
 
-// The one shape of opening a native machine: a new M takes its device with
-// M::start(error); nullptr, with the one-line reason in `error`, when it
-// cannot.
+// The one shape of opening a native machine: while no machine holds a
+// device, a new M takes its device (`what`) with M::start(error); nullptr,
+// with the one-line reason in `error`, when it cannot.
 template <class M>
-std::unique_ptr<DeviceMachine> open_machine(std::string& error) {
+std::unique_ptr<DeviceMachine> open_machine(const char* what, std::string& error) {
+  if (!may_open(what, error)) return nullptr;
   auto machine = std::make_unique<M>();
   if (!machine->start(error)) return nullptr;
   return machine;

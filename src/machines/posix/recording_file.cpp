@@ -12,6 +12,8 @@
 #include <ctime>
 #include <utility>
 
+#include "machines/posix/posix_clock.h"
+
 namespace vx::posix {
 
 namespace {
@@ -22,11 +24,7 @@ std::string cannot(const char* what, const std::string& path, const std::string&
 
 std::string error_text(int error) { return std::strerror(error); }
 
-std::int64_t monotonic_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
+std::int64_t monotonic_ms() { return monotonic_ns() / 1'000'000; }
 
 std::string too_large(const std::string& path) {
   return cannot("read", path,

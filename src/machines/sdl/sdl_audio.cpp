@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 #include "console/pending_tones.h"
+#include "machines/posix/posix_clock.h"
 #include "machines/sdl/disk_capture.h"
 #include "console/square_synth.h"
 
@@ -59,16 +60,32 @@ constexpr std::chrono::milliseconds kOpenWait{300};
 // still sounds (its device running behind the clock), is looked at again.
 constexpr std::chrono::milliseconds kLookAgain{100};
 
-std::int64_t steady_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 constexpr int kSampleRate = 48000;
 
 // 512 samples at 48 kHz: a tone starts within about 11 ms of being queued.
 constexpr int kBufferSamples = 512;
+// What a PulseAudio server (or PipeWire's) holds of the stream, in
+// milliseconds. SDL asks for one buffer, which leaves its thread no time to
+// spare: a desktop busy for a few milliseconds would leave a hole in a tone.
+// The client library reads it from the environment; a player's own setting
+// is kept.
+constexpr const char* kServerLatencyMs = "40";
+// A sound server starts a new stream by reworking its first moments, about
+// as long as what it holds of it: a tone in them loses its start (PulseAudio
+// 16 drops a millisecond or more of it; its own pacat, whose stream starts
+// with the sound, loses nothing). So through a sound server the first
+// buffers of an opening are silence, a buffer longer than what the server
+// holds, and the first tone starts after them, whole. The drivers that write
+// to a device or a file start at once.
+int server_lead_buffers() {
+  const char* held = std::getenv("PULSE_LATENCY_MSEC");
+  const long ms = std::clamp(held != nullptr ? std::strtol(held, nullptr, 10) : 0L, 0L, 2000L);
+  return static_cast<int>(ms * kSampleRate / 1000 / kBufferSamples) + 2;
+}
+
+bool a_sound_server(const std::string& driver) {
+  return driver == "pulseaudio" || driver == "pipewire" || driver == "jack";
+}
 
 }  // namespace
 
@@ -92,13 +109,15 @@ struct SdlAudio::Output {
   std::int64_t paused_at_ns = 0;
   std::int64_t paused_total_ns = 0;
 
-  // Tones queued while the output is not ready, on the schedule's clock,
-  // until the first callback of an opening takes them.
+  // Every tone queued and not yet started by the synthesiser, on the
+  // schedule's clock: SDL's callback starts them as they come due, the
+  // first of an opening at once, however late it is. Nothing clears them
+  // but a failure to open.
   PendingTones pending;
-  bool fresh = false;              // opened, and its first callback is still to come
-  bool reopening = false;          // it has been open before: it rested since
-  bool first_due_known = false;    // first_due_ns is that of a tone waiting
-  std::int64_t first_due_ns = 0;   // the start of the tone that opens the output
+  bool fresh = false;              // opened, and its first tone is still to start
+  int lead_buffers = 0;            // buffers of silence the device still takes before any tone
+  int server_lead = 0;             // those of an opening through a sound server
+  std::int64_t opened_ns = 0;      // on the steady clock, when the opening under way began
   std::int64_t sounding_until_ns = 0;  // when the tones queued so far end
 
   // The synthesiser of the opening under way; its callback renders under
@@ -116,7 +135,7 @@ struct SdlAudio::Output {
   // holds the device's own lock.
   std::uint32_t device = 0;
 
-  std::int64_t schedule_ns() const { return (paused ? paused_at_ns : steady_ns()) - paused_total_ns; }
+  std::int64_t schedule_ns() const { return (paused ? paused_at_ns : posix::monotonic_ns()) - paused_total_ns; }
 
   void run();
   void open_device();
@@ -132,27 +151,31 @@ struct SdlAudio::Output {
       std::fill(samples, samples + count, std::int16_t{0});
       return;
     }
-    if (out->fresh) out->hand_over();
+    // A device on its way out plays out what it has, but starts nothing:
+    // a tone queued as it closes waits for the next opening.
+    if (out->lead_buffers > 0) {
+      --out->lead_buffers;
+    } else if (out->state == State::kOpen) {
+      out->start_due();
+    }
     out->synth->render(samples, count);
   }
 
-  // The first callback of an opening: the tones waiting start from where
-  // their schedule has got now, as the first samples are rendered. The
-  // very first opening, at start-up, plays its first tone whole instead, a
-  // moment late: the game's first tones then sound exactly as long as
-  // they were asked for.
-  void hand_over() {
+  // The tones due now go to the synthesiser, which plays each whole after
+  // the one before it. The first tone of an opening starts with the first
+  // samples the device takes, however late it is: how late is noted.
+  void start_due() {
     const std::int64_t now = schedule_ns();
-    const PendingTones::Handover handover = pending.take_from(now);
-    const std::int64_t first_over = reopening ? handover.first_over_ns : 0;
-    reopening = true;
-    for (std::size_t i = 0; i < handover.tones.size(); ++i) {
-      const Tone& tone = handover.tones[i];
-      synth->queue(tone.freq_hz, tone.ticks, i == 0 ? first_over : 0);
+    const std::vector<Tone> due = pending.due(now);
+    if (due.empty()) return;
+    const std::int64_t late = std::max<std::int64_t>(now - due.front().start_ns, 0);
+    if (synth->idle()) stats.last_run_late_ns = late;
+    if (fresh) {
+      stats.last_late_ns = late;
+      stats.last_open_ns = posix::monotonic_ns() - opened_ns;
+      fresh = false;
     }
-    if (first_due_known) stats.last_late_ns = std::max<std::int64_t>(now - first_due_ns, 0);
-    first_due_known = false;
-    fresh = false;
+    for (const Tone& tone : due) synth->queue(tone.freq_hz, tone.ticks);
   }
 };
 
@@ -166,14 +189,10 @@ void SdlAudio::Output::run() {
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
   pthread_setname_np(pthread_self(), "vx-sound");
-  // The synthesiser's band-limited step is worked out once, which takes a
-  // good part of a tick: now, before the first tone, which would otherwise
-  // lose that much of its start.
-  { const SquareSynth first(kSampleRate); }
-
   std::unique_lock<std::mutex> lock(mutex);
   while (!stopping) {
-    if (state == State::kClosed && pending.size() > 0) {
+    // A tone queued while the output closed is waiting too: it opens again.
+    if (state == State::kClosed && !pending.empty()) {
       state = State::kOpening;
       lock.unlock();
       open_device();
@@ -184,7 +203,7 @@ void SdlAudio::Output::run() {
       const std::int64_t left = sounding_until_ns + rest_after_ns - schedule_ns();
       // The estimate is the schedule's: the synthesiser alone tells whether
       // the device has played it out.
-      if (left <= 0 && (fresh || synth->idle())) {
+      if (left <= 0 && pending.empty() && synth->idle()) {
         state = State::kClosing;
         lock.unlock();
         close_device(true);
@@ -223,6 +242,7 @@ void SdlAudio::Output::fail(std::unique_lock<std::mutex>& lock) {
 void SdlAudio::Output::open_device() {
   std::unique_lock<std::mutex> lock(mutex);
   ++stats.attempts;
+  opened_ns = posix::monotonic_ns();
   saved_stderr = quiet_stderr();
   const std::string known_driver = driver;
   lock.unlock();
@@ -262,6 +282,7 @@ void SdlAudio::Output::open_device() {
   driver = found;
   synth = std::make_unique<SquareSynth>(have.freq);
   fresh = true;
+  lead_buffers = a_sound_server(found) ? server_lead : 0;
   state = State::kOpen;
   ++stats.opens;
   lock.unlock();
@@ -278,16 +299,15 @@ void SdlAudio::Output::close_device(bool rest) {
   }
   device = 0;
   std::lock_guard<std::mutex> lock(mutex);
-  if (log != nullptr && stats.last_late_ns >= 0 && !fresh) {
-    std::fprintf(log, "opening late_ns %lld\n", static_cast<long long>(stats.last_late_ns));
+  if (log != nullptr && !fresh) {
+    std::fprintf(log, "opening open_ns %lld late_ns %lld\n", static_cast<long long>(stats.last_open_ns),
+                 static_cast<long long>(stats.last_late_ns));
     std::fflush(log);
   }
   if (rest) ++stats.rests;
   rendered_before += synth->rendered();
   synth.reset();
   fresh = false;
-  first_due_known = false;
-  pending.clear();
   state = State::kClosed;
 }
 
@@ -295,8 +315,15 @@ void SdlAudio::open() {
   if (out_ != nullptr) return;
   out_ = std::make_shared<Output>(std::chrono::nanoseconds(rest_after_).count());
   out_->capture.prepare();
+  // Before any other thread reads the environment.
+  ::setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);
+  out_->server_lead = server_lead_buffers();
   if (const char* path = std::getenv("VX_AUDIO_LOG"); path != nullptr && *path != '\0')
     out_->log = std::fopen(path, "we");
+  // The synthesiser's band-limited step is worked out once, which takes a
+  // few milliseconds: here, before the first tone, which would otherwise
+  // wait that long for the output's thread to start opening.
+  { const SquareSynth first(kSampleRate); }
   // The output's thread, which sleeps until the first tone comes.
   worker_ = std::thread([shared = out_] { shared->run(); });
 }
@@ -348,7 +375,9 @@ bool SdlAudio::playing() {
 SdlAudio::Stats SdlAudio::stats() {
   if (out_ == nullptr) return {};
   std::lock_guard<std::mutex> lock(out_->mutex);
-  return out_->stats;
+  Stats stats = out_->stats;
+  stats.given_up = out_->pending.given_up();
+  return stats;
 }
 
 void SdlAudio::queue(const Tone& tone, std::int64_t now) {
@@ -362,16 +391,8 @@ void SdlAudio::queue(const Tone& tone, std::int64_t now) {
   scheduled.start_ns += at - now;
   scheduled.end_ns += at - now;
   out.sounding_until_ns = std::max(out.sounding_until_ns, scheduled.end_ns);
-  if (out.state == Output::State::kOpen && !out.fresh) {
-    out.synth->queue(tone.freq_hz, tone.ticks);
-    return;
-  }
-  // Not open yet: kept on the schedule, to be played from where it has got
-  // once the device renders.
-  if (!out.first_due_known) {
-    out.first_due_known = true;
-    out.first_due_ns = scheduled.start_ns;
-  }
+  // Started by the callback when it comes due, whether the output is open,
+  // opening, closing or at rest.
   out.pending.add(scheduled, at);
   if (out.state == Output::State::kClosed) out.wake.notify_one();
 }
@@ -381,7 +402,7 @@ void SdlAudio::pause(bool paused) {
   Output& out = *out_;
   std::lock_guard<std::mutex> lock(out.mutex);
   if (paused == out.paused) return;
-  const std::int64_t now = steady_ns();
+  const std::int64_t now = posix::monotonic_ns();
   if (paused) {
     out.paused_at_ns = now;
   } else {

@@ -4,11 +4,18 @@
 // and rests once the tones have been silent for a while: the device is
 // closed and SDL's audio shut down, so that no thread of SDL's or of the
 // sound system's wakes for it (SDL's audio thread, the ALSA driver's
-// hot-plug poll, PulseAudio's main loop). The next tone opens it again, and
-// is heard from the point its schedule has reached: the tones after it keep
-// their places, on the tone queue's clock, never the device's. Without an
-// audio device it stays silent; the timing of tones lives in the console's
-// tone queue either way.
+// hot-plug poll, PulseAudio's main loop). The next tone opens it again
+// (a tone queued while it closes too, once it has closed), and sounds whole
+// from the moment the device takes samples, however long the opening took
+// (a sound server takes tens of milliseconds); the tones queued behind it
+// follow it whole, and the lateness comes out of the next silence, so the
+// sound is back on the tone queue's schedule at the next gap. No tone is
+// cut or dropped for the output's rests. Through a sound server the first
+// buffers of an opening are silence, for the server reworks the first
+// moments of a stream it starts, and it is asked to hold 40 ms of the sound
+// (PULSE_LATENCY_MSEC, unless set), for a busy desktop. Without an audio
+// device it stays silent; the timing of the game lives in the console's
+// tone queue either way, never in the device.
 
 #include <chrono>
 #include <cstdint>
@@ -26,7 +33,7 @@ class SdlAudio {
   // the sweep, the title's pieces), and a player dropping pieces lands one
   // every second or two: those share one opening, which spares them the
   // cost of a new one (a sound server takes tens of milliseconds) and the
-  // part of a tone it costs. A piece that falls untouched at the low levels
+  // lateness it costs. A piece that falls untouched at the low levels
   // takes ten seconds and more, and there the output rests for nearly all
   // of it. It is also far longer than any device's buffer takes to play out.
   static constexpr std::chrono::milliseconds kRestAfter{2000};
@@ -40,8 +47,9 @@ class SdlAudio {
   // a thread of its own, since probing the sound servers can take a good
   // part of a second and the game must not wait for it (SDL_AUDIODRIVER
   // names the driver; later openings use the one the first found). Tones
-  // queued meanwhile keep their schedule. VX_AUDIO_LOG names a file that
-  // gets a line for each opening: how late its first tone began.
+  // queued meanwhile wait for it. VX_AUDIO_LOG names a file that gets a
+  // line for each opening: how long it took, and how late its first tone
+  // began.
   void open();
   // Stops the device (its callback has returned for good when this returns)
   // and shuts SDL's audio down. An open still under way is waited for a
@@ -50,10 +58,10 @@ class SdlAudio {
   // itself should it ever open. Nothing sounds after it.
   void close();
 
-  // Hands a tone to the synthesiser, `now` being the time on the tone's
-  // clock (the machine's); it follows the tones already queued. While the
-  // output opens it is kept, to be played then from where its schedule has
-  // got, if it is not over.
+  // Hands a tone to the output, `now` being the time on the tone's clock
+  // (the machine's). It starts at its place, or when the tones queued
+  // before it have played, whichever is later; while the output opens (or
+  // closes, or rests) it waits, to be played whole once it is open.
   void queue(const Tone& tone, std::int64_t now);
 
   // Holds the output (and the synthesiser's place in its tones) while the
@@ -73,8 +81,15 @@ class SdlAudio {
     int opens = 0;     // openings that succeeded
     int rests = 0;     // closings after a silence
     // How late the first tone of the last opening began (-1 before one has
-    // sounded): the part of it that was not heard.
+    // sounded), after its place on the schedule, and how long that opening
+    // took, from its start to that tone.
     std::int64_t last_late_ns = -1;
+    std::int64_t last_open_ns = -1;
+    // How late the last tone that began after a silence began (-1 before
+    // one has sounded).
+    std::int64_t last_run_late_ns = -1;
+    // Tones given up, over for seconds before any output could play them.
+    std::int64_t given_up = 0;
   };
   Stats stats();
 

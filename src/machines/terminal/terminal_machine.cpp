@@ -13,7 +13,7 @@
 #include "machines/posix/native_machine.h"
 #include "machines/posix/posix_clock.h"
 #include "machines/sdl/sdl_audio.h"
-#include "machines/terminal/display.h"
+#include "machines/terminal/terminal_display.h"
 #include "machines/terminal/signals.h"
 
 namespace vx {
@@ -52,7 +52,6 @@ class RealTerminal final : public posix::NativeMachine {
   ~RealTerminal() override { close(); }
 
   bool start(std::string& error) {
-    if (!may_open("the terminal", error)) return false;
     // First, so that the sound output is ready by the title's first tone;
     // nothing opens before a tone.
     audio_.open();
@@ -104,7 +103,7 @@ class RealTerminal final : public posix::NativeMachine {
       if (!lost_before && display_.needs_redraw()) return;
       const std::int64_t now = now_ns();
       if (now >= deadline) {
-        // A look without waiting still reads what has come.
+        // A look for keys without waiting still reads what has come.
         take_input(wait_io(0), keys);
         return;
       }
@@ -196,7 +195,7 @@ class RealTerminal final : public posix::NativeMachine {
 }  // namespace
 
 std::unique_ptr<DeviceMachine> open_terminal_machine(std::string& error) {
-  return posix::open_machine<RealTerminal>(error);
+  return posix::open_machine<RealTerminal>("the terminal", error);
 }
 
 }  // namespace vx

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/square_synth.h"
-#include "console/tone_release.h"
+#include "console/pending_tones.h"
 #include "machines/win32/win32_clock.h"
 
 namespace vx::win32 {
@@ -47,8 +47,10 @@ struct WaveOutAudio::Output {
   std::condition_variable finished;
   bool stopping = false;
   bool done = false;
-  // Tones not yet given to the synthesiser, on the machine's clock.
-  ToneRelease waiting;
+  // Tones not yet given to the synthesiser, on the machine's clock, and
+  // when the last of them ends.
+  PendingTones waiting;
+  std::int64_t sounding_until_ns = 0;
   Stats stats;
   std::FILE* log = nullptr;
 
@@ -84,7 +86,7 @@ void WaveOutAudio::Output::run() {
         // No later tone tries again: without a device the game is silent.
         state = State::kFailed;
         stats.failed = true;
-        waiting = ToneRelease();
+        waiting.clear();
         continue;
       }
       ++stats.opens;
@@ -93,7 +95,7 @@ void WaveOutAudio::Output::run() {
     }
     if (state == State::kOpen) {
       feed(lock);
-      const bool quiet = waiting.empty() && synth->idle() && clock() >= waiting.sounding_until() + rest_after_ns;
+      const bool quiet = waiting.empty() && synth->idle() && clock() >= sounding_until_ns + rest_after_ns;
       if (quiet) {
         lock.unlock();
         close_device();
@@ -122,7 +124,7 @@ void WaveOutAudio::Output::run() {
 }
 
 // The tones whose time has come go to the synthesiser, each whole
-// (ToneRelease): a late opening shortens the silence after, never a tone.
+// (PendingTones): a late opening shortens the silence after, never a tone.
 void WaveOutAudio::Output::feed(std::unique_lock<std::mutex>&) {
   if (silent_chunks > 0) return;
   const std::int64_t now = clock();
@@ -195,7 +197,6 @@ void WaveOutAudio::Output::close_device() {
   ::CloseHandle(std::exchange(done_event, nullptr));
   std::lock_guard<std::mutex> lock(mutex);
   synth.reset();
-  waiting.restart();
 }
 
 void WaveOutAudio::open(std::int64_t origin_ns) {
@@ -231,7 +232,8 @@ void WaveOutAudio::queue(const Tone& tone) {
   Output& out = *out_;
   std::lock_guard<std::mutex> lock(out.mutex);
   if (out.stats.failed || out.stopping) return;
-  out.waiting.add(tone);
+  out.waiting.add(tone, out.clock());
+  out.sounding_until_ns = std::max(out.sounding_until_ns, tone.end_ns);
   out.wake.notify_one();
 }
 

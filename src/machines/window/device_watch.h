@@ -22,14 +22,14 @@ class DeviceWatch {
   DeviceWatch() = default;
   DeviceWatch(const DeviceWatch&) = delete;
   DeviceWatch& operator=(const DeviceWatch&) = delete;
-  ~DeviceWatch() { stop(); }
 
   // Starts the thread, which calls `wake` (on that thread) each time a file
   // watched has something new to read or hangs up. False when no thread can
   // be started: then nothing is watched.
   bool start(std::function<void()> wake);
-  // Ends the thread and closes every file.
+  // Ends the thread and closes every file, as its end does.
   void stop();
+  ~DeviceWatch() { stop(); }
   bool started() const { return thread_.joinable(); }
 
   // Watches `path` (a device file) for the controller numbered `id`. False

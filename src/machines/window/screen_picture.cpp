@@ -11,23 +11,13 @@
 #include "machines/export/picture.h"
 #include "machines/export/png_encoder.h"
 #include "console/render/renderer.h"
+#include "machines/posix/descriptor.h"
 
 namespace vx::window {
 
 namespace {
 
 constexpr int kMostPictures = 9999;
-
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -49,7 +39,7 @@ std::string save_screen_picture(std::span<const std::uint8_t> rgba, const std::s
     if (fd < 0 && errno != EEXIST) return "";
   }
   if (fd < 0) return "";
-  const bool written = write_all(fd, png);
+  const bool written = posix::write_all(fd, png);
   const bool closed = ::close(fd) == 0;
   std::string saved;
   if (written && closed) {

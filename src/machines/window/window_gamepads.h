@@ -27,15 +27,14 @@ namespace vx::window {
 class WindowGamepads {
  public:
   WindowGamepads() = default;
-  WindowGamepads(const WindowGamepads&) = delete;
-  WindowGamepads& operator=(const WindowGamepads&) = delete;
-  ~WindowGamepads() { close(); }
 
   // Starts SDL's game controllers. Without them (SDL cannot start them)
   // the window plays on with its keyboard alone.
   void open();
-  // Closes every controller and stops SDL's game controllers.
+  // Closes every controller and stops SDL's game controllers, as its end
+  // does.
   void close();
+  ~WindowGamepads() { close(); }
 
   // Asks SDL about the controllers: what they sent since it was last asked,
   // and controllers plugged in or unplugged. Their events follow in SDL's
@@ -65,6 +64,10 @@ class WindowGamepads {
   // SDL looks for controllers plugged in when none is.
   static constexpr std::int64_t kPolledNs = 1'000'000;
   static constexpr std::int64_t kLookNs = 3'000'000'000;
+
+  // It holds the controllers it opened: never copied.
+  WindowGamepads(const WindowGamepads&) = delete;
+  WindowGamepads& operator=(const WindowGamepads&) = delete;
 
  private:
   struct Pad {

@@ -55,7 +55,6 @@ class SdlWindow final : public posix::NativeMachine {
   ~SdlWindow() override { close(); }
 
   bool start(std::string& error) {
-    if (!may_open("its window", error)) return false;
     // First, while no thread of SDL's runs yet: nothing opens before a tone.
     audio_.open();
     // Ctrl-C and a kill end the program as they always do; SDL would turn
@@ -345,7 +344,7 @@ void lose_display() {
 }  // namespace
 
 std::unique_ptr<DeviceMachine> open_window_machine(std::string& error) {
-  return posix::open_machine<SdlWindow>(error);
+  return posix::open_machine<SdlWindow>("its window", error);
 }
 
 }  // namespace vx

@@ -1,7 +1,10 @@
 // The SDL audio output on SDL's disk driver: it opens only for a tone, rests
 // (closed, with nothing of it awake) once the tones have died away, and
-// opens again for the next one, which is heard from where its schedule has
-// got; the capture of the disk driver keeps every opening's sound.
+// opens again for the next one, which sounds whole however long the opening
+// takes, the lateness coming out of the next silence; a tone queued while it
+// closes opens it again. The capture of the disk driver keeps every
+// opening's sound. slow_audio_shim.cpp, linked in, makes the opening or the
+// closing slow, as a sound server that answers late.
 
 #include "machines/sdl/sdl_audio.h"
 
@@ -46,6 +49,19 @@ const bool g_linger_registered = std::atexit(linger_at_exit) == 0;
 constexpr double kSamplesPerTick = 65536.0 * 48000 / 1193182.0;
 // The rest the tests wait for, far shorter than the game's.
 constexpr std::chrono::milliseconds kRest{150};
+
+// An environment variable set for a scope (the shim reads its own at each
+// call), and unset after it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
+  ~ScopedEnv() { ::unsetenv(name_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+};
 
 void use_disk_audio(const std::string& file, const char* delay_ms) {
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -178,59 +194,95 @@ TEST(SdlAudio, OpensOnlyForAToneRestsWhenSilentAndOpensAgain) {
   EXPECT_EQ(audio.stats().opens, 2);
   audio.close();
 
-  // Both openings' tones are in the capture, each less the little of its
-  // start that the opening took.
+  // Both openings' tones are in the capture, whole (less a sample or so
+  // at each edge of the waves, where they cross zero).
   const int loud = loud_samples(capture.samples());
-  EXPECT_GT(loud, static_cast<int>(3 * kSamplesPerTick) - 2 * 480);
+  EXPECT_GT(loud, static_cast<int>(3 * kSamplesPerTick) - 200);
   EXPECT_LT(loud, static_cast<int>(3 * kSamplesPerTick) + 100);
 }
 
-// A run of tones whose opening comes late (here 40 ms and more: it was due
-// before it was queued): its first tone is heard from where its schedule
-// has got, and the tones after it at their own places, whole.
-// A run of tones that comes 40 ms before the output opens: at start-up its
-// first tone is played whole, a moment late (the game's first tones sound as
-// long as they were asked for); when the output reopens after a rest, the
-// run is heard from the point its schedule has reached, and every later tone
-// keeps its place.
-TEST(SdlAudio, TheToneThatOpensItIsHeardFromItsScheduleAndTheRestKeepTheirPlaces) {
+// A run of tones whose place on the schedule has come 40 ms before it is
+// queued, and an opening that takes as is, 40 ms or 150 ms more (a sound
+// server): the first opening at start-up and a reopening after a rest alike
+// play the run whole from the moment the device takes samples, and the tone
+// that follows a gap of 300 ms begins at its own place: the lateness is
+// taken out of the silence, and the sound is back on its schedule after it.
+TEST(SdlAudio, TheToneThatOpensItSoundsWholeAndTheLatenessComesOutOfTheNextSilence) {
   for (const bool reopening : {false, true}) {
-    SCOPED_TRACE(reopening ? "a reopening after a rest" : "the first opening");
-    Capture capture;
-    use_disk_audio(capture.file(), "5");
-    SdlAudio audio(kRest);
-    audio.open();
-    std::int64_t now = 5'000'000'000;
-    if (reopening) {
-      queue_tone(audio, 2000, 1, now, now);
+    for (const int slow_ms : {0, 40, 150}) {
+      SCOPED_TRACE(std::string(reopening ? "a reopening after a rest" : "the first opening") + ", opening slow by " +
+                   std::to_string(slow_ms) + " ms");
+      Capture capture;
+      // 11 ms a buffer of 10.67 ms: the device a little slower than the clock.
+      use_disk_audio(capture.file(), "11");
+      SdlAudio audio(kRest);
+      audio.open();
+      std::int64_t now = 5'000'000'000;
+      if (reopening) {
+        queue_tone(audio, 2000, 1, now, now);
+        if (!within_two_seconds([&] { return audio.playing(); })) GTEST_SKIP() << "no SDL disk audio driver here";
+        ASSERT_TRUE(within_two_seconds([&] { return !audio.playing(); })) << "it never rested";
+        now += 10'000'000'000;
+      }
+      const ScopedEnv slow("VX_TEST_SLOW_OPEN_MS", std::to_string(slow_ms));
+      const std::int64_t start = now - 40'000'000;
+      const std::int64_t after_gap = start + ticks_to_ns(5) + 300'000'000;
+      queue_tone(audio, 1000, 3, start, now);
+      queue_tone(audio, 30000, 1, start + ticks_to_ns(3), now);  // its tick in silence
+      queue_tone(audio, 1000, 1, start + ticks_to_ns(4), now);
+      queue_tone(audio, 1000, 1, after_gap, now);
       if (!within_two_seconds([&] { return audio.playing(); })) GTEST_SKIP() << "no SDL disk audio driver here";
-      ASSERT_TRUE(within_two_seconds([&] { return !audio.playing(); })) << "it never rested";
-      now += 10'000'000'000;
-    }
-    const std::int64_t start = now - 40'000'000;
-    queue_tone(audio, 1000, 3, start, now);
-    queue_tone(audio, 30000, 1, start + ticks_to_ns(3), now);  // its tick in silence
-    queue_tone(audio, 1000, 1, start + ticks_to_ns(4), now);
-    if (!within_two_seconds([&] { return audio.playing(); })) GTEST_SKIP() << "no SDL disk audio driver here";
-    ASSERT_TRUE(within_two_seconds([&] { return !audio.playing(); }));
-    const std::int64_t late_ns = audio.stats().last_late_ns;
-    audio.close();
+      ASSERT_TRUE(within_two_seconds([&] { return !audio.playing(); }));
+      const SdlAudio::Stats stats = audio.stats();
+      audio.close();
 
-    EXPECT_GE(late_ns, 40'000'000) << "the schedule's point was not taken";
-    const double cut = reopening ? static_cast<double>(late_ns) * 48000 / 1e9 : 0;
-    auto heard = stretches(capture.samples());
-    if (reopening) {
-      ASSERT_FALSE(heard.empty());
-      heard.erase(heard.begin());  // the tone before the rest
+      EXPECT_GE(stats.last_late_ns, 40'000'000 + slow_ms * 1'000'000) << "not late by the opening";
+      EXPECT_GE(stats.last_open_ns, slow_ms * 1'000'000);
+      EXPECT_EQ(stats.given_up, 0);
+      auto heard = stretches(capture.samples());
+      if (reopening) {
+        ASSERT_FALSE(heard.empty());
+        heard.erase(heard.begin());  // the tone before the rest
+      }
+      ASSERT_EQ(heard.size(), 3u);
+      const auto length = [&](std::size_t i) { return static_cast<double>(heard[i].second - heard[i].first + 1); };
+      EXPECT_NEAR(length(0), 3 * kSamplesPerTick, 3) << "the tone that opened it was cut";
+      EXPECT_NEAR(static_cast<double>(heard[1].first - heard[0].second - 1), kSamplesPerTick, 3);
+      EXPECT_NEAR(length(1), kSamplesPerTick, 3);
+      EXPECT_NEAR(length(2), kSamplesPerTick, 3);
+      // The tone after the gap begins at its own place, within the buffer
+      // that the callback was rendering then: the lateness of the run
+      // (40 ms and more) was not kept after the silence.
+      EXPECT_LT(stats.last_run_late_ns, 20'000'000) << "the lateness was kept after the silence";
     }
-    ASSERT_EQ(heard.size(), 2u);
-    const double first = static_cast<double>(heard[0].second - heard[0].first + 1);
-    const double gap = static_cast<double>(heard[1].first - heard[0].second - 1);
-    const double last = static_cast<double>(heard[1].second - heard[1].first + 1);
-    EXPECT_NEAR(first, 3 * kSamplesPerTick - cut, 3);
-    EXPECT_NEAR(gap, kSamplesPerTick, 3);
-    EXPECT_NEAR(last, kSamplesPerTick, 3);
   }
+}
+
+// A closing that takes 600 ms, as a sound server can: a tone queued while
+// it closes opens it again once it has closed, and sounds whole.
+TEST(SdlAudio, AToneQueuedWhileTheOutputClosesOpensItAgainAndSoundsWhole) {
+  Capture capture;
+  use_disk_audio(capture.file(), "11");
+  const ScopedEnv slow("VX_TEST_SLOW_CLOSE_MS", "600");
+  SdlAudio audio(kRest);
+  audio.open();
+  queue_tone(audio, 1000, 1);
+  if (!within_two_seconds([&] { return audio.playing(); })) GTEST_SKIP() << "no SDL disk audio driver here";
+  // The tone's tick, the rest after it, and well into the closing.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(ticks_to_ns(1)) + kRest + 300ms);
+  EXPECT_EQ(audio.stats().rests, 0) << "closed already: the tone below does not come while it closes";
+  const std::int64_t now = 10'000'000'000;
+  queue_tone(audio, 2000, 2, now, now);
+  ASSERT_TRUE(within_two_seconds([&] { return audio.stats().rests == 1; })) << "it never closed";
+  ASSERT_TRUE(within_two_seconds([&] { return audio.stats().opens == 2; }))
+      << "the tone did not open it again: " << audio.stats().attempts << " openings tried";
+  ASSERT_TRUE(within_two_seconds([&] { return audio.stats().rests == 2; })) << "it never rested again";
+  audio.close();
+  const auto heard = stretches(capture.samples());
+  ASSERT_EQ(heard.size(), 2u) << "a tone was lost";
+  EXPECT_NEAR(static_cast<double>(heard[0].second - heard[0].first + 1), kSamplesPerTick, 3);
+  EXPECT_NEAR(static_cast<double>(heard[1].second - heard[1].first + 1), 2 * kSamplesPerTick, 3)
+      << "the tone queued while it closed was cut";
 }
 
 TEST(SdlAudio, APauseHoldsTheToneAndPutsOffTheRest) {
@@ -249,8 +301,7 @@ TEST(SdlAudio, APauseHoldsTheToneAndPutsOffTheRest) {
   audio.pause(false);
   EXPECT_TRUE(within_two_seconds([&] { return !audio.playing(); }));
   audio.close();
-  // All of it (the first opening plays its tone whole), however long it was
-  // held.
+  // All of it, however long it was held.
   EXPECT_NEAR(loud_samples(capture.samples()), 10 * kSamplesPerTick, 100) << "the tone was not played out";
 }
 

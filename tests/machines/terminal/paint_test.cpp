@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "machines/terminal/frame.h"
-#include "machines/terminal/look.h"
+#include "machines/terminal/cell_painter.h"
+#include "machines/terminal/cell_style.h"
 
 namespace vx::term {
 namespace {
