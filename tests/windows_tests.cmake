@@ -57,7 +57,7 @@ target_link_libraries(render_tests PRIVATE virxanel_render gtest_main)
 vx_wine_tests(render_tests)
 
 # The recorded games, replayed in virtual time (their export is Linux's).
-add_executable(replay_tests replays/replay_test.cpp replays/replay_speed_test.cpp)
+add_executable(replay_tests replays/replay_test.cpp replays/sped_up_machine_test.cpp)
 target_link_libraries(replay_tests PRIVATE virxanel_test_support gtest_main)
 target_compile_definitions(replay_tests PRIVATE VX_REPLAY_DIR="${CMAKE_CURRENT_SOURCE_DIR}/replays"
   VX_RECORDING_CORPUS="${PROJECT_SOURCE_DIR}/fuzz/corpus/fuzz_recording")

@@ -15,10 +15,12 @@ import scores
 from windows.fixtures import programs  # noqa: F401 (fixture)
 from windows.wine import WINE
 
-KILLS = int(os.environ.get("VX_SAVE_KILLS", "20"))
+# Each kill starts wine twice (the saver, the check): fewer kills than on
+# Linux, most of which land inside a save all the same.
+KILLS = int(os.environ.get("VX_SAVE_KILLS", "10"))
 
 
-@pytest.mark.timeout(120 + 2 * KILLS)
+@pytest.mark.timeout(120 + 15 * KILLS)
 def test_a_killed_save_keeps_a_whole_table(programs, tmp_path, figure):
     saver = [WINE, os.path.join(os.path.dirname(programs.exe), "tests", "save_kill_tool.exe")]
     env = dict(os.environ, **programs.env)

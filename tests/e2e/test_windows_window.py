@@ -2,7 +2,8 @@
 the test's own: the picture, pixel for pixel, the Linux window's on the
 same screens; a whole game played with keys; full screen; F12's picture;
 closing the window."""
-# xdist: -n 3
+# One case at a time: wine gives the keys of every display to one foreground
+# window of all the programs of a prefix.
 
 import os
 import subprocess
@@ -107,6 +108,20 @@ def wait_for_picture(window, want, what, timeout=60.0):
     raise AssertionError(f"the window never showed {what}: {shown.differing(want)} pixels differ (it shows {path})")
 
 
+def wait_until_still(window, still=0.6, timeout=30.0):
+    """The window's picture once it has not changed for `still` seconds."""
+    deadline = time.monotonic() + timeout
+    last, since = window.picture(), time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        now = window.picture()
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= still:
+            return now
+    raise AssertionError(f"the window's picture did not settle within {timeout} s")
+
+
 def region(picture, row, col, rows, cols):
     """The cells row..row+rows-1, col..col+cols-1 of a picture at SCALE."""
     x0, y0 = (col - 1) * 9 * SCALE, (row - 1) * 16 * SCALE
@@ -157,15 +172,16 @@ def test_a_whole_game_played_with_keys(linux_programs, displays, run_dir, tmp_pa
     window, process = windows_game(linux_programs, displays, run_dir)
     press_any_key = frame(linux_programs, tmp_path, "text", "20", "29", "7", "1", "Press any Key to Continue")
     wait_for_text(window, press_any_key, 20, 29, 25, "the instructions", 90)
-    time.sleep(0.3)
+    # Keys typed while the page is drawn are not taken: once it is all
+    # there, the key that leaves it answers the skill level (1); then no
+    # junk rows and no erasing, up to the ready line.
+    wait_until_still(window)
     window.keys("Return")
-    time.sleep(0.5)
-    window.type("10")
-    window.keys("Return")
-    time.sleep(0.5)
-    window.type("n")
-    window.keys("Return")
-    time.sleep(0.5)
+    for answer in ("0", "n"):
+        time.sleep(0.5)
+        window.type(answer)
+        window.keys("Return")
+    wait_for_picture(window, frame(linux_programs, tmp_path, "options"), "the ready line", 30)
     window.keys("Return")
     name_prompt = frame(linux_programs, tmp_path, "text", "18", "1", "7", "0", "ENTER NAME (8 LETTERS)")
     deadline = time.monotonic() + 120
