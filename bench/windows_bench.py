@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 import steps  # noqa: E402
 from drivers.tmux import Terminal  # noqa: E402
 from windows.wine import WINE, WINESERVER, make_prefix, quiet_env, stop_prefix  # noqa: E402
-from windows.xvfb import Display  # noqa: E402
+from drivers.xvfb import Display  # noqa: E402
 
 KEYS = 30
 
@@ -91,27 +91,23 @@ def console(label, terminal, words, env, cwd, seconds):
 
 
 def window(label, words, env, cwd, seconds):
-    display = Display(1600, 1000)
+    display = Display(os.path.join(cwd, "display"))
     log = os.path.join(cwd, "latency.log")
-    run_env = dict(os.environ, **env, VX_WINDOW_LATENCY_LOG=log)
-    run_env.update(display.env)
-    errors = open(os.path.join(cwd, "errors.txt"), "wb")
-    process = subprocess.Popen(words + ["--window"], cwd=cwd, env=run_env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=errors)
+    env = {key: value for key, value in env.items() if key != "DISPLAY"}
+    program = display.start(words + ["--window"], cwd=cwd, env=dict(env, VX_WINDOW_LATENCY_LOG=log))
     try:
-        win = display.window()
+        win = display.window(program, 30)
         time.sleep(22)  # past the title to the instructions
+        win.focus()
         win.keys("Return")
-        time.sleep(0.5)
-        win.type("0")
-        win.keys("Return")
-        time.sleep(0.5)
-        win.type("n")
-        win.keys("Return")
+        for answer in ("0", "n"):
+            time.sleep(0.5)
+            win.type(answer)
+            win.keys("Return")
         time.sleep(0.5)
         win.keys("Return")
         time.sleep(3)
-        cpu, wakes = idle_figures(process.pid, seconds)
+        cpu, wakes = idle_figures(program.pid, seconds)
         row(f"{label}: CPU, a level-1 piece falling", f"{cpu:.3f} % of a core")
         row(f"{label}: wake-ups meanwhile", f"{wakes:.1f} a second")
         with open(log, "w"):
@@ -129,16 +125,13 @@ def window(label, words, env, cwd, seconds):
                     latencies.append((int(ns) - pending) / 1e6)
                     pending = None
         if len(latencies) < KEYS // 2:
-            row(f"{label}: key event to presented frame", f"{len(latencies)} frames for {KEYS} keys", "-",
-                "not measured")
+            row(f"{label}: key to frame", f"{len(latencies)} frames for {KEYS} keys", "-", "not measured")
         else:
             median, p90 = percentiles(latencies)
             row(f"{label}: key to frame, median", f"{median:.2f} ms ({len(latencies)} keys)")
             row(f"{label}: key to frame, 90th pct.", f"{p90:.2f} ms")
     finally:
-        process.kill()
-        process.wait()
-        display.close()
+        display.stop()
 
 
 def main(windows_build, linux_build, seconds):
@@ -159,7 +152,7 @@ def main(windows_build, linux_build, seconds):
         if server:
             cpu, wakes = idle_figures(server, seconds)
             row("  wine's server meanwhile", f"{cpu:.3f} %, {wakes:.1f} wake-ups/s")
-        for label, words, env in (("Window", [linux, "--mute"], {"SDL_AUDIODRIVER": "dummy"}),
+        for label, words, env in (("Window", [linux, "--mute"], {}),
                                   ("Windows window (wine)", [WINE, exe, "--mute"], wine_env)):
             cwd = os.path.join(work, label.split()[0] + "-window")
             os.makedirs(cwd, exist_ok=True)
