@@ -77,22 +77,10 @@ add_executable(save_kill_tool e2e/save_kill_tool.cpp)
 target_link_libraries(save_kill_tool PRIVATE virxanel_win32 virxanel_core)
 
 # The end-to-end tests of the Windows program under wine, as pytest tables
-# of cases, a file a test, beside the Linux program of VX_LINUX_BUILD (as
-# the Linux build runs them, tests/CMakeLists.txt): "# xdist: -n N" in a
-# file runs N of its cases side by side, and every case has a time limit.
-find_program(VX_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+# of cases, a file a test, beside the Linux program of VX_LINUX_BUILD.
+include(e2e/pytest_file.cmake)
 set(VX_E2E_ENV ${VX_WINE_ENV} VX_WINDOWS_BUILD=${CMAKE_BINARY_DIR} VX_VERSION=${PROJECT_VERSION})
 file(GLOB VX_WINDOWS_E2E CONFIGURE_DEPENDS e2e/test_windows_*.py)
 foreach(file ${VX_WINDOWS_E2E})
-  get_filename_component(name ${file} NAME_WE)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
-  file(STRINGS ${file} workers REGEX "^# xdist: ")
-  list(TRANSFORM workers REPLACE "^# xdist: " "")
-  separate_arguments(workers UNIX_COMMAND "${workers}")
-  add_test(NAME e2e_${name}
-    COMMAND ${VX_PYTHON3} -m pytest -q -p no:cacheprovider --timeout=120 -rfE ${workers} ${file}
-      --build ${VX_LINUX_BUILD}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
-  set_tests_properties(e2e_${name} PROPERTIES ENVIRONMENT "${VX_E2E_ENV}" FIXTURES_REQUIRED wine
-    LABELS "windows;e2e" TIMEOUT 600 COST 100)
+  vx_pytest_file(${file} ${VX_LINUX_BUILD} TIMEOUT 600 LABELS windows ENVIRONMENT "${VX_E2E_ENV}" FIXTURES wine)
 endforeach()

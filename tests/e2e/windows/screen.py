@@ -12,7 +12,6 @@ _OTHER_ESCAPE = re.compile(r"\x1b(\[[0-9;?]*[A-Za-z]|\][^\x07]*\x07|[()][0-9A-Za
 # ANSI colour n (30 + n) is text-mode colour _ANSI[n]: ANSI counts red as 1,
 # text mode blue.
 _ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
-_CUBE = None
 
 
 def _colour_256(n):
@@ -21,6 +20,29 @@ def _colour_256(n):
     if n < 16:
         return _ANSI[n - 8] + 8
     return ("256", n)
+
+
+def _colour(params, j):
+    """The colour that the SGR parameters from j on set: ("fg" or "bg", the
+    colour (None for the terminal's own), how many more parameters it
+    took); (None, None, 0) for any other parameter."""
+    p = params[j]
+    which = "fg" if p in (39,) or 30 <= p <= 38 or 90 <= p <= 97 else \
+        "bg" if p in (49,) or 40 <= p <= 48 or 100 <= p <= 107 else None
+    if which is None:
+        return None, None, 0
+    base = p - (30 if which == "fg" else 40)
+    if base == 9:
+        return which, None, 0
+    if base == 8 and j + 2 < len(params) and params[j + 1] == 5:
+        return which, _colour_256(params[j + 2]), 2
+    if base == 8 and j + 4 < len(params) and params[j + 1] == 2:
+        return which, ("rgb",) + tuple(params[j + 2:j + 5]), 4
+    if 0 <= base <= 7:
+        return which, _ANSI[base], 0
+    if 60 <= base <= 67:
+        return which, _ANSI[base - 60] + 8, 0
+    return None, None, 0
 
 
 class Cell:
@@ -54,36 +76,15 @@ def parse(capture, rows=25, cols=80):
                         p = params[j]
                         if p == 0:
                             fg, bg, reverse = None, None, False
-                        elif p == 7:
-                            reverse = True
-                        elif p == 27:
-                            reverse = False
-                        elif 30 <= p <= 37:
-                            fg = _ANSI[p - 30]
-                        elif 90 <= p <= 97:
-                            fg = _ANSI[p - 90] + 8
-                        elif p == 39:
-                            fg = None
-                        elif 40 <= p <= 47:
-                            bg = _ANSI[p - 40]
-                        elif 100 <= p <= 107:
-                            bg = _ANSI[p - 100] + 8
-                        elif p == 49:
-                            bg = None
-                        elif p in (38, 48) and j + 2 < len(params) and params[j + 1] == 5:
-                            value = _colour_256(params[j + 2])
-                            j += 2
-                            if p == 38:
+                        elif p in (7, 27):
+                            reverse = p == 7
+                        else:
+                            which, value, used = _colour(params, j)
+                            if which == "fg":
                                 fg = value
-                            else:
+                            elif which == "bg":
                                 bg = value
-                        elif p in (38, 48) and j + 4 < len(params) and params[j + 1] == 2:
-                            value = ("rgb",) + tuple(params[j + 2:j + 5])
-                            j += 4
-                            if p == 38:
-                                fg = value
-                            else:
-                                bg = value
+                            j += used
                         j += 1
                     i = m.end()
                     continue
