@@ -93,19 +93,8 @@ bool place_in_data_home(vx::SessionPlan& plan) {
     print_line("virxanel: --data-home: no home folder is known (neither XDG_DATA_HOME nor HOME is an absolute path)");
     return false;
   }
-  switch (vx::posix::make_folder(folder, plan.high_score_problem)) {
-    case vx::posix::FolderState::kReady:
-    case vx::posix::FolderState::kFailed:
-      // A folder that could not be made is told; the game then finds no
-      // file there, and tells that too.
-      plan.high_score_place = folder + "/" + vx::Game::kHighScoreFile;
-      break;
-    case vx::posix::FolderState::kSymbolicLink:
-      // Refused as a link at the file's own name is: the game is given the
-      // link itself, which is never followed.
-      plan.high_score_place = folder;
-      break;
-  }
+  const vx::posix::FolderState state = vx::posix::make_folder(folder, plan.high_score_problem);
+  vx::place_in_folder(plan, folder, state == vx::posix::FolderState::kSymbolicLink, '/');
   return true;
 }
 
@@ -113,19 +102,8 @@ bool place_in_data_home(vx::SessionPlan& plan) {
 
 int main(int argc, char** argv) {
   const vx::CommandLine command = vx::parse_command_line(argc, argv);
-  switch (command.action) {
-    case vx::CommandLine::Action::kHelp:
-      std::fputs(vx::usage_text().c_str(), stdout);
-      return 0;
-    case vx::CommandLine::Action::kVersion:
-      std::printf("virxanel %s\n", VX_VERSION);
-      return 0;
-    case vx::CommandLine::Action::kMistake:
-      print_line(command.mistake);
-      return 2;
-    case vx::CommandLine::Action::kPlay:
-      break;
-  }
+  const auto out = [](const std::string& text) { std::fputs(text.c_str(), stdout); };
+  if (const int answered = vx::answer_at_once(command, out, print_line); answered >= 0) return answered;
 
   // A write that fails (a full disk, a file size limit, a pipe whose reader
   // has gone) is an error to report, not a signal that ends the game.

@@ -17,11 +17,36 @@
 #include "app/session.h"
 #include "console/machine.h"
 #include "console/recording.h"
+#include "game/game.h"
 
 namespace vx {
 
 // One line on standard error, whatever the text holds.
 using TellLine = std::function<void(std::string text)>;
+
+// What the command line asks that needs no game: --help, --version or a
+// mistake, answered through `out` (standard output) and `tell`; its exit
+// status, or -1 when the command line asks to play.
+inline int answer_at_once(const CommandLine& command, const std::function<void(const std::string&)>& out,
+                          const TellLine& tell) {
+  switch (command.action) {
+    case CommandLine::Action::kHelp: out(usage_text()); return 0;
+    case CommandLine::Action::kVersion: out(std::string("virxanel ") + VX_VERSION + "\n"); return 0;
+    case CommandLine::Action::kMistake: tell(command.mistake); return 2;
+    case CommandLine::Action::kPlay: break;
+  }
+  return -1;
+}
+
+// The high-score file's place with --data-home, in the game's `folder`
+// among the player's data: the file in it (`separator` the system's), or,
+// when a symbolic link stands at the folder's name, the link itself, which
+// is never followed (the game then refuses it as it refuses a link at the
+// file's own name). A folder that could not be made is told with the
+// file's problems; the game then finds no file there, and tells that too.
+inline void place_in_folder(SessionPlan& plan, const std::string& folder, bool link, char separator) {
+  plan.high_score_place = link ? folder : folder + separator + Game::kHighScoreFile;
+}
 
 // Reads the recording at a path into `text`; false with a one-line reason.
 using ReadRecording = std::function<bool(const std::string& path, std::string& text, std::string& why)>;

@@ -35,16 +35,8 @@ bool place_in_data_home(vx::SessionPlan& plan) {
     print_line("virxanel: --data-home: no folder is known for the player's local application data");
     return false;
   }
-  switch (vx::win32::make_folder(folder, plan.high_score_problem)) {
-    case vx::win32::FolderState::kReady:
-    case vx::win32::FolderState::kFailed:
-      plan.high_score_place = folder + "\\" + vx::Game::kHighScoreFile;
-      break;
-    case vx::win32::FolderState::kSymbolicLink:
-      // The link itself, which is never followed.
-      plan.high_score_place = folder;
-      break;
-  }
+  const vx::win32::FolderState state = vx::win32::make_folder(folder, plan.high_score_problem);
+  vx::place_in_folder(plan, folder, state == vx::win32::FolderState::kSymbolicLink, '\\');
   return true;
 }
 
@@ -55,19 +47,8 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<const char*> pointers;
   for (const std::string& arg : args) pointers.push_back(arg.c_str());
   const vx::CommandLine command = vx::parse_command_line(static_cast<int>(pointers.size()), pointers.data());
-  switch (command.action) {
-    case vx::CommandLine::Action::kHelp:
-      vx::win32::write_output(vx::usage_text());
-      return 0;
-    case vx::CommandLine::Action::kVersion:
-      vx::win32::write_output(std::string("virxanel ") + VX_VERSION + "\n");
-      return 0;
-    case vx::CommandLine::Action::kMistake:
-      print_line(command.mistake);
-      return 2;
-    case vx::CommandLine::Action::kPlay:
-      break;
-  }
+  if (const int answered = vx::answer_at_once(command, vx::win32::write_output, print_line); answered >= 0)
+    return answered;
 
   vx::SessionPlan plan;
   plan.mute = command.mute;

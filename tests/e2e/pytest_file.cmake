@@ -25,7 +25,8 @@ function(vx_pytest_file file build)
   add_test(NAME e2e_${name}
     COMMAND ${VX_PYTHON3} -m pytest -q -p no:cacheprovider --timeout=120 -rfE ${workers} ${file} --build ${build}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/e2e)
-  set_tests_properties(e2e_${name} PROPERTIES LABELS "e2e;${arg_LABELS}" TIMEOUT ${arg_TIMEOUT} COST 100)
+  set(labels e2e ${arg_LABELS})
+  set_tests_properties(e2e_${name} PROPERTIES LABELS "${labels}" TIMEOUT ${arg_TIMEOUT} COST 100)
   if(arg_ENVIRONMENT)
     set_tests_properties(e2e_${name} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
   endif()

@@ -4,7 +4,9 @@ back on every way out, and recordings that cross between Linux and
 Windows."""
 # xdist: -n 3
 
+import glob
 import os
+import shutil
 import time
 
 import pytest
@@ -155,3 +157,23 @@ def test_a_game_recorded_under_wine_replays_on_linux_to_the_same_final_screen(li
     differ = screen.differences(shown, final)
     assert not differ, "the Linux replay ends elsewhere (Linux vs Windows):\n" + "\n".join(differ) + "\n" + \
         screen.text(shown)
+
+
+@pytest.mark.timeout(120)
+def test_data_home_keeps_the_scores_in_the_players_local_application_data(programs, windows, run_dir):
+    folders = glob.glob(os.path.join(programs.prefix, "drive_c", "users", "*", "AppData", "Local"))
+    folders = [f for f in folders if os.sep + "Public" + os.sep not in f]
+    assert folders, "the prefix has no user's local application data"
+    kept = os.path.join(folders[0], "VIRXANEL")
+    shutil.rmtree(kept, ignore_errors=True)
+    try:
+        pane = windows("--mute", "--data-home")
+        pane.wait_for("Press any Key to Continue", 90)
+        pane.keys("C-c")
+        assert pane.wait_exit(20) == 130
+        # A first run makes the default table there, and nothing here.
+        with open(os.path.join(kept, "HIGHSCOR"), "rb") as f:
+            assert f.read() == scores.DEFAULT_TABLE
+        assert os.listdir(run_dir) == []
+    finally:
+        shutil.rmtree(kept, ignore_errors=True)
