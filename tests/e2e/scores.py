@@ -81,16 +81,22 @@ def inventory(folder):
     return entries
 
 
-def save_time(saver, path, env=None):
+def save_time(saver, path, env=None, folder=None):
     """How long one save of `saver` (save_kill_tool's command words) takes,
-    in milliseconds: it runs for half a second and its saves are counted."""
-    with subprocess.Popen([*saver, "save", path, "1"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                          env=env) as run:
-        time.sleep(0.5)
-        run.kill()
-        said = run.communicate()[0].decode(errors="replace")
-    saves = sum(1 for line in said.splitlines() if line.startswith("end "))
-    assert saves > 0, "the saver made no save: %s" % said
+    in milliseconds: once it has begun saving, it saves for half a second
+    and its saves are counted. (A saver under wine takes a while to start.)"""
+    said = os.path.join(folder or os.path.dirname(os.path.abspath(path)) or ".", "save-time.txt")
+    with open(said, "wb") as out:
+        run = subprocess.Popen([*saver, "save", path, "1"], stdout=out, stderr=subprocess.STDOUT, env=env)
+    wait_until(lambda: os.path.getsize(said) > 0 or run.poll() is not None, 30, step=0.005)
+    time.sleep(0.5)
+    run.kill()
+    run.wait()
+    with open(said, "rb") as f:
+        lines = f.read().decode(errors="replace")
+    os.unlink(said)
+    saves = sum(1 for line in lines.splitlines() if line.startswith("end "))
+    assert saves > 0, "the saver made no save: %s" % lines
     return 500 // saves + 1
 
 
@@ -101,7 +107,7 @@ def kill_saves(saver, path, progress_file, kills, env=None):
     the next start-up reads it. The outcomes counted ("old": the table before
     the interrupted save, "new": the one being saved, "done": a save that had
     ended), what was neither (a line each), and the next table to save."""
-    spread = save_time(saver, path, env) * 3
+    spread = save_time(saver, path, env, os.path.dirname(progress_file)) * 3
     subprocess.run([*saver, "init", path, "0"], check=True, env=env)
     outcomes = {"old": 0, "new": 0, "done": 0}
     neither = []
