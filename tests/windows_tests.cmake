@@ -34,9 +34,9 @@ target_link_libraries(virxanel_test_support PUBLIC virxanel_core virxanel_win32 
 # A test program run under wine, one test per program: each start of wine
 # costs a good part of a second.
 function(vx_wine_tests target)
-  add_test(NAME ${target} COMMAND ${target})
-  set_tests_properties(${target} PROPERTIES ENVIRONMENT "${VX_WINE_ENV}" FIXTURES_REQUIRED wine
-    LABELS "windows;unit" TIMEOUT ${VX_UNIT_TIMEOUT})
+  add_test(NAME ${target} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/run.sh ${VX_WINE_PREFIX}
+    $<TARGET_FILE:${target}>)
+  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine LABELS "windows;unit" TIMEOUT ${VX_UNIT_TIMEOUT})
 endfunction()
 
 # The game's own folders, as on Linux; the soak is Linux's alone.

@@ -1,6 +1,6 @@
 # Cross-building the Windows program on Debian with mingw-w64 (the posix
 # thread model, for std::thread and std::mutex), 64-bit. The programs built
-# here run on this machine under wine: tests run through it.
+# here run on this machine under wine (tests/e2e/windows/run.sh).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
@@ -11,7 +11,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-find_program(VX_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
-if(VX_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VX_WINE64})
-endif()
