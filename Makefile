@@ -90,10 +90,15 @@ SANITIZER_CONFIGURE = cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DVX_
 # tests as in the game, and warnings are errors.
 test: deps
 	@$(MAKE) -j $(JOBS) test-web test-release test-sanitizer test-windows
-	@$(call test_stage,tests,$(BUILD)/test,)
-	@$(call test_stage,windows-tests,$(BUILD)/windows,)
+	@$(MAKE) -j 2 run-tests run-windows-tests
 
-.PHONY: test-web test-release test-sanitizer test-windows
+# The Linux tests and the Windows tests under wine run side by side: most
+# of the end-to-end tests wait on a program, a display or a browser.
+.PHONY: test-web test-release test-sanitizer test-windows run-tests run-windows-tests
+run-tests:
+	@$(call test_stage,tests,$(BUILD)/test,)
+run-windows-tests:
+	@$(call test_stage,windows-tests,$(BUILD)/windows,)
 test-web:
 	@$(call stage,build-web,$(MAKE) web)
 test-release:
