@@ -1,7 +1,7 @@
 """The Windows program in its console, under wine in tmux: the same screens
-as the Linux terminal, a whole game played with keys, the console given
-back on every way out, and recordings that cross between Linux and
-Windows."""
+as the Linux terminal, a whole game played with keys, two games that save
+at once both keeping their scores, the console given back on every way
+out, and recordings that cross between Linux and Windows."""
 # xdist: -n 3
 
 import glob
@@ -71,6 +71,19 @@ def test_a_whole_game_with_keys_ends_with_its_score_kept(windows, run_dir):
     assert len(lines) == 11 and lines[-1] == b"", table
     assert lines[0].endswith(b',"WINE"') and int(lines[0].split(b",")[0]) > 0, table
     assert all(line.endswith(b'"_______"') for line in lines[1:10]), table
+
+
+@pytest.mark.timeout(240)
+def test_two_games_saving_at_once_keep_both_scores(windows, run_dir):
+    (run_dir / "HIGHSCOR").write_bytes(scores.DEFAULT_TABLE)
+    panes = [windows("--mute", name=name) for name in ("first", "second")]
+    shown = scores.save_two_at_once(panes)
+    for pane in panes:
+        pane.keys("n")
+        assert pane.wait_exit(20) == 0, pane.screen()
+    saved = (run_dir / "HIGHSCOR").read_bytes()
+    assert saved in scores.both_kept(shown), "scores %s and %s at once left %r" % (shown[0], shown[1], saved)
+    assert os.listdir(run_dir) == ["HIGHSCOR"], "files left beside HIGHSCOR: %s" % os.listdir(run_dir)
 
 
 WAYS_OUT = [

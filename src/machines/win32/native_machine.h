@@ -1,6 +1,6 @@
 #pragma once
 // What the Windows machines (the console, the window) share: the
-// high-score file on disk, a seed from the clocks, one device open at a time
+// high-score file on disk (its updates under its folder's lock), a seed from the clocks, one device open at a time
 // (given back by std::exit from anywhere), the scheduler's timer at a
 // millisecond while it is open, and sleeps that only pass their time once
 // the device is given back.
@@ -26,6 +26,7 @@ class NativeMachine : public DeviceMachine {
   std::uint64_t seed() override;
   StoredFile read_file(const std::string& name) override;
   bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
+  bool update_file(const std::string& name, const FileUpdate& update, std::string& reason) override;
   std::int64_t now_ns() override { return monotonic_ns() - opened_at_; }
 
  protected:
