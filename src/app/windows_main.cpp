@@ -66,8 +66,9 @@ int wmain(int argc, wchar_t** argv) {
     return vx::export_run<vx::win32::RecordingFile>(command, recording, plan, vx::win32::export_encoders(), progress,
                                                     print_line);
   }
-  return vx::play_run<vx::win32::RecordingFile>(command, std::move(recording), std::move(plan),
-                                                command.window ? vx::open_gdi_window_machine
-                                                               : vx::open_console_machine,
+  const auto open = [&command](std::string& error) {
+    return command.window ? vx::open_gdi_window_machine(error, command.aspect) : vx::open_console_machine(error);
+  };
+  return vx::play_run<vx::win32::RecordingFile>(command, std::move(recording), std::move(plan), open,
                                                 "VIRXANEL cannot use this console", print_line);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/machine.h"
 #include "machines/win32/win32_clock.h"
@@ -51,12 +52,12 @@ class NativeMachine : public DeviceMachine {
   std::optional<FineTimer> timer_;
 };
 
-// The one shape of opening a machine: a new M takes its device with
-// M::start(error); nullptr, with the one-line reason in `error`, when it
-// cannot.
-template <class M>
-std::unique_ptr<DeviceMachine> open_machine(std::string& error) {
-  auto machine = std::make_unique<M>();
+// The one shape of opening a machine: a new M (made from `args`) takes its
+// device with M::start(error); nullptr, with the one-line reason in
+// `error`, when it cannot.
+template <class M, class... Args>
+std::unique_ptr<DeviceMachine> open_machine(std::string& error, Args&&... args) {
+  auto machine = std::make_unique<M>(std::forward<Args>(args)...);
   if (!machine->start(error)) return nullptr;
   return machine;
 }
