@@ -27,8 +27,9 @@ packages_of() {
     window-test) echo xvfb xdotool x11-apps imagemagick python3 ;;
     # The VGA text font of the window.
     font) echo console-setup-linux psf-unifont ;;
-    # The browser build (emscripten, and the rasterizer that draws its icons) and its tests.
-    web) echo emscripten node-acorn librsvg2-bin chromium chromium-driver python3-selenium ;;
+    # The browser build (emscripten, and the rasterizer that draws its icons) and its tests
+    # (node runs the unit tests of the page's script).
+    web) echo emscripten node-acorn nodejs librsvg2-bin chromium chromium-driver python3-selenium ;;
     *) return 1 ;;
   esac
 }

@@ -1,7 +1,7 @@
 // The seam's contract on the page's machine: this entry takes the place of
 // the game's (src/app/web_main.cpp) in a build of the page of its own, so
-// that the page's own script (shell.js) runs it as it runs the game, on a
-// run of its own. Each run plays the one case named in the page's address
+// that the page's own script (src/machines/web/page/) runs it as it runs
+// the game, on a run of its own. Each run plays the one case named in the page's address
 // (?case=NAME) and leaves its summary in window.vxSeamResult. Outside, the
 // page types (key events on the document, as the browser sends them),
 // takes the picture away (as a change of a replay's speed does), shows the
@@ -120,7 +120,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vx_seam_lose_picture() {
 
 namespace vx::web {
 
-bool open_recording(const char*, int) { return false; }
+Refusal open_recording(const char*, int) { return Refusal::kNotARecording; }
 
 void run(int) {
   std::string error;
@@ -143,5 +143,7 @@ bool set_speed(int) { return false; }
 std::string_view recording() { return {}; }
 
 WebMachine* machine() { return g_machine.get(); }
+
+std::string high_score_lines(std::string_view) { return {}; }
 
 }  // namespace vx::web

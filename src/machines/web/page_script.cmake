@@ -1,9 +1,14 @@
 # Writes what the program and the page share (src/console/shared_values.h)
-# as the page's script module vxShared: each constant by its name without
-# the leading k, each enum as an object of its values.
-#   cmake -DHEADER=shared_values.h -DOUT=shared.js -P shared_js.cmake
+# as the page's script module vxShared, SHARED (each constant by its name
+# without the leading k, each enum as an object of its values); and, given
+# SCRIPT and MODULES, the page's whole script: vxShared, then the modules
+# in that order, built for size: without their lines of comment, their
+# indentation and their blank lines, which the page need not load.
+#   cmake -DHEADER=shared_values.h -DSHARED=shared.js [-DSCRIPT=page.js -DMODULES="a.js;b.js"]
+#         -P page_script.cmake
 # A line of the header in any other form than those it allows stops here,
-# so that no value is left out unseen.
+# so that no value is left out unseen. Each file is written only when it
+# changes, so that what depends on it is not made again.
 file(STRINGS ${HEADER} lines)
 set(body "")
 set(in_enum "")
@@ -43,11 +48,25 @@ var vxShared = {
 ${body}};
 if (typeof module === 'object' && module.exports) module.exports = vxShared;
 ")
-# Written only when it changes, so that what depends on it is not rebuilt.
-if(EXISTS ${OUT})
-  file(READ ${OUT} old)
-  if(old STREQUAL text)
-    return()
+function(write_if_changed path content)
+  if(EXISTS ${path})
+    file(READ ${path} old)
+    if(old STREQUAL content)
+      return()
+    endif()
   endif()
+  file(WRITE ${path} "${content}")
+endfunction()
+
+write_if_changed(${SHARED} "${text}")
+if(SCRIPT)
+  set(script "${text}")
+  foreach(part IN LISTS MODULES)
+    file(READ ${part} one)
+    string(APPEND script "\n${one}")
+  endforeach()
+  string(REGEX REPLACE "\n[ ]*//[^\n]*" "" script "${script}")
+  string(REGEX REPLACE "\n[ ]+" "\n" script "${script}")
+  string(REGEX REPLACE "\n\n+" "\n" script "${script}")
+  write_if_changed(${SCRIPT} "${script}")
 endif()
-file(WRITE ${OUT} "${text}")
