@@ -34,7 +34,7 @@ bench: deps
 	@/usr/bin/python3 bench/sound_bench.py $(BUILD)/bench
 	@bash bench/export_bench.sh $(BUILD)/bench/virxanel
 	@/usr/bin/python3 bench/export_mutants.py $(BUILD)/bench/virxanel $(BENCH_EXPORT_MUTANTS) $(BENCH_JOBS)
-	@bash bench/window_bench.sh $(BUILD)/bench/virxanel $(BENCH_WINDOW_SECONDS)
+	@/usr/bin/python3 bench/window_bench.py $(BUILD)/bench/virxanel $(BENCH_WINDOW_SECONDS)
 	@$(MAKE) web >/dev/null && /usr/bin/python3 bench/web_bench.py $(WEB_OUT) $(BENCH_WEB_IDLE_SECONDS)
 
 soak: deps

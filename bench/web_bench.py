@@ -23,7 +23,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
-from web_browser import centre_of, chromium, phone, serve  # noqa: E402
+from drivers.chromium import centre_of, chromium, finger, lift, phone, serve  # noqa: E402
 
 REPLAYS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "replays")
 PRESSES = 30
@@ -110,10 +110,8 @@ def touch_latency(driver, url):
           if (pressed >= 0) { window.benchTimes.push(performance.now() - pressed); pressed = -1; }
         };""")
     for i in range(PRESSES):
-        at = centre_of(driver, "Left" if i % 2 == 0 else "Right")
-        point = {"x": at[0], "y": at[1], "radiusX": 4, "radiusY": 4, "force": 1, "id": 1}
-        driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [point]})
-        driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        finger(driver, centre_of(driver, "Left" if i % 2 == 0 else "Right"))
+        lift(driver)
         time.sleep(0.15)
     times = driver.execute_script("return window.benchTimes;")
     return statistics.median(times), max(times), len(times)

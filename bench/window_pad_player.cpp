@@ -1,7 +1,7 @@
 // The game in its window, as `virxanel --window` plays it, with a game
 // controller of SDL's (a virtual one) that a script plays through a named
-// pipe: the gamepad's end-to-end test (tests/e2e/window_gamepad_test.sh)
-// and its figures in `make bench` (bench/window_bench.sh).
+// pipe: the gamepad's end-to-end test (tests/e2e/test_window_gamepad.py)
+// and its figures in `make bench` (bench/window_bench.py).
 //
 //   window_pad_player CONTROL LOG [--plugged-in]
 //

@@ -100,3 +100,82 @@ def pytest_terminal_summary(terminalreporter):
         terminalreporter.write_line(text)
     for label, (value, nodeid) in sorted(largest.items()):
         terminalreporter.write_line("%s (%s)" % (label % value, nodeid.split("::")[-1]))
+
+
+# --- The window and the page --------------------------------------------------
+# A private X display, the page built by `make web` once a run, its server
+# and a browser.
+
+import contextlib  # noqa: E402
+import fcntl  # noqa: E402
+import subprocess  # noqa: E402
+
+
+@pytest.fixture
+def display(tmp_path):
+    """A private Xvfb display of 1600x1000 pixels (drivers/xvfb.py); it and
+    the programs started on it are stopped when the test ends."""
+    from drivers.xvfb import Display
+    screen = Display(tmp_path / "display")
+    yield screen
+    screen.stop()
+
+
+def web_folder_of(build):
+    """Where `make web` puts the page for the build folder `build`: beside it."""
+    return pathlib.Path(build).resolve().parent / "web"
+
+
+def pytest_collection_finish(session):
+    """The page, when a test wants it and it is missing, is built by `make
+    web` once, before any test's time limit runs, by one test run at a time
+    (the others wait for the lock and find it built)."""
+    if not any("web_folder" in getattr(item, "fixturenames", ()) for item in session.items):
+        return
+    folder = web_folder_of(session.config.getoption("--build"))
+
+    def built():
+        return all((folder / name).is_file() and (folder / name).stat().st_size for name in
+                   ("index.html", "virxanel.wasm", "sw.js"))
+    if built():
+        return
+    folder.parent.mkdir(parents=True, exist_ok=True)
+    with open(folder.parent / ".web-build.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not built():
+            subprocess.run(["make", "-C", str(REPO), "BUILD=%s" % folder.parent, "web"], check=True,
+                           stdout=subprocess.DEVNULL)
+
+
+@pytest.fixture(scope="session")
+def web_folder(build):
+    """The page's folder as `make web` builds it (index.html, virxanel.wasm, sw.js, ...)."""
+    folder = web_folder_of(build)
+    assert (folder / "sw.js").is_file(), "no page built at %s" % folder
+    return folder
+
+
+@pytest.fixture(scope="session")
+def site(web_folder):
+    """The page served on a free loopback port for the whole run: its URL."""
+    from drivers.chromium import serve
+    with serve(web_folder) as url:
+        yield url
+
+
+@pytest.fixture
+def browser():
+    """browser(width, height, downloads=None): a Page (drivers/chromium.py)
+    in a headless Chromium of its own, quit when the test ends. Its console
+    must then hold no warning or error but those the test expects
+    (Page.expected_noise)."""
+    from drivers.chromium import Page, chromium
+    with contextlib.ExitStack() as stack:
+        pages = []
+
+        def open_browser(width=1000, height=600, downloads=None):
+            pages.append(Page(stack.enter_context(chromium(width, height, downloads))))
+            return pages[-1]
+        yield open_browser
+        noise = [entry for page in pages for entry in page.noise()]
+    assert not noise, "warnings or errors in the browser's console: %r" % (noise,)

@@ -172,7 +172,7 @@ DROPS = 2
 def test_the_page_sounds_the_tone_that_resumes_its_output_whole(build):
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
-    from web_browser import chromium, serve, wait_for, shown
+    from drivers.chromium import Page, chromium, serve
 
     page = web_folder(build)
     folder = build / "tests" / "sound_server" / "page"
@@ -184,7 +184,9 @@ def test_the_page_sounds_the_tone_that_resumes_its_output_whole(build):
     os.environ.update(server.client_env())  # for the browser that chromedriver starts
     try:
         capture = server.record(folder / "capture.raw")
-        with serve(str(page)) as url, chromium() as driver:
+        with serve(page) as url, chromium() as driver:
+            view = Page(driver)
+
             def keys(*names):
                 ActionChains(driver).send_keys(*names).perform()
 
@@ -194,23 +196,23 @@ def test_the_page_sounds_the_tone_that_resumes_its_output_whole(build):
             driver.get(url + "?seed=5")
             keys(Keys.ENTER)  # a key: the page may start its sound
             assert wait_until(lambda: state() == "running", 10), "the page: no sound after a key (%s)" % state()
-            assert wait_for(driver, "Press any Key", 90), "the page: no instructions"
+            view.wait_for("Press any Key", 90)
             time.sleep(0.5)
             keys(Keys.ENTER)
-            assert wait_for(driver, "(0-10)?"), "the page: no junk question"
+            view.wait_for("(0-10)?")
             keys("0", Keys.ENTER)
-            assert wait_for(driver, "(Y/N)?"), "the page: no erase question"
+            view.wait_for("(Y/N)?")
             keys("n", Keys.ENTER)
-            assert wait_for(driver, "Press Enter!"), "the page: no ready line"
+            view.wait_for("Press Enter!")
             keys(Keys.ENTER)
-            assert wait_for(driver, "SCORE"), "the page: no game"
+            view.wait_for("SCORE")
             for drop in range(DROPS):
                 assert wait_until(lambda: state() == "suspended", 10), \
                     "the page: its sound was not suspended after a silence (%s)" % state()
                 keys(" ")
                 time.sleep(1.0)
             time.sleep(1.0)
-            screen = "\n".join(shown(driver))
+            screen = view.screen_text()
     finally:
         if capture:
             capture.stop()

@@ -20,7 +20,8 @@ import pytest
 HERE = pathlib.Path(__file__).resolve().parent
 REPO = HERE.parent.parent
 sys.path.insert(0, str(REPO / "tests" / "e2e"))
-import web_browser  # noqa: E402  (the browser and the server the web tests use)
+from drivers.chromium import chromium, serve  # noqa: E402  (the browser and the server the web tests use)
+from drivers.poll import wait_until  # noqa: E402
 
 CASES = re.findall(r'\{"(\w+)", \w+\}', (HERE / "seam_cases.cpp").read_text())
 
@@ -41,7 +42,7 @@ def page_folder():
 
 @pytest.fixture(scope="module")
 def page():
-    with web_browser.serve(str(page_folder())) as url, web_browser.chromium() as driver:
+    with serve(page_folder()) as url, chromium() as driver:
         yield driver, url
 
 
@@ -55,7 +56,7 @@ def test_the_page_keeps_the_contract(page, case):
     driver, url = page
     driver.get(url + "?case=" + case)
     # The summary, or what the page tells when it could not run the case.
-    summary = web_browser.wait_until(lambda: driver.execute_script(
+    summary = wait_until(lambda: driver.execute_script(
         "return window.vxSeamResult || (vxPage.ended || /could not start/.test("
         "document.getElementById('message').textContent) ? '' : null);"), 40)
     message = driver.execute_script("return document.getElementById('message').textContent;")

@@ -1,5 +1,5 @@
 // The window machine read from SDL's virtual game controller, on the X
-// display that tests/e2e/window_gamepad_test.sh starts for it: the keys its
+// display that tests/e2e/test_window_gamepad.py starts for it: the keys its
 // controls give, the repeat of a held one through the machine's sleep, the
 // left stick, controllers plugged in and unplugged while it runs, and a
 // controller at rest left alone while the window sleeps, woken for by its
@@ -88,7 +88,7 @@ using Keys = std::vector<std::string>;
 class WindowGamepad : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run by window_gamepad_test.sh, on a display of its own";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run by test_window_gamepad.py, on a display of its own";
     // No window manager gives the window the focus here; SDL passes a
     // controller's events only to a program with the focus unless told.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -244,7 +244,7 @@ TEST_F(WindowGamepad, ControllersPluggedInWhileItRunsArePickedUpAndUnpluggedLetG
 class FollowedPad : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run by window_gamepad_test.sh, on a display of its own";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run by test_window_gamepad.py, on a display of its own";
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();

@@ -1,0 +1,146 @@
+"""The game in a browser tab: headless Chromium plays the page that `make
+web` builds, with real key events. The instructions page of a page opened
+with ?seed=1 holds exactly the bytes that the renderer draws natively from
+the in-memory console (render_screen_tool)."""
+
+# xdist: -n 2 --dist loadgroup
+
+import subprocess
+import time
+
+import pytest
+from selenium.webdriver.common.keys import Keys
+
+from drivers.poll import wait_until
+
+# The buttons that the play-again question offers.
+SHARING = ["Save this game", "Copy a link to this game", "Open a game", "Save picture"]
+
+
+def answer_options(page):
+    """From the instructions page to the first falling piece: level 1, no
+    junk rows, the well kept from level to level; the rows on view then."""
+    page.keys(Keys.ENTER)
+    page.wait_for("Number of initial junk rows")
+    page.keys("0", Keys.ENTER, "n", Keys.ENTER)
+    page.wait_for("Ready or Not...Press Enter!")
+    page.keys(Keys.ENTER)
+    return page.wait_for("HIGH SCORES")
+
+
+def landed_at_wall(rows):
+    """A piece lies at the well's left wall (screen column 30, rows 17 to 20)
+    and the score is no longer 0."""
+    at_wall = any(line[29] == "\xb1" for line in rows[16:20])
+    scored = rows[0].startswith("SCORE = ") and rows[0][8:].split()[0] not in ("0", "")
+    return at_wall and scored
+
+
+@pytest.mark.xdist_group("game")
+def test_a_game_on_the_page(browser, site, tool, tmp_path):
+    instructions = tmp_path / "instructions.rgba"
+    subprocess.run([tool("render_screen_tool"), "instructions", instructions], check=True, timeout=60)
+    page = browser(1600, 1000)
+    page.open(site + "?seed=1")
+
+    # The instructions page, pixel for pixel as the native renderer draws
+    # it (the canvas may show it a frame or more after its text is in place).
+    page.wait_for("Press any Key to Continue", 60)
+    expected = instructions.read_bytes()
+    canvas = wait_until(lambda: (lambda shown: shown if shown == expected else None)(page.canvas()), 5) or \
+        page.canvas()
+    assert len(canvas) == 720 * 400 * 4, "the canvas is not 720x400: %d bytes" % len(canvas)
+    assert canvas == expected, page.failure("the canvas does not hold exactly the renderer's instructions page")
+    at = page.layout()
+    assert at["scale"] == at["scaleY"] and at["scale"] >= 2 and at["scale"] == int(at["scale"]) and \
+        at["pixelated"] == "pixelated", \
+        "the canvas is not scaled by a whole number of device pixels, pixelated: %r" % at
+
+    # A desktop shows no touch controls, and nothing to share while a game is played.
+    assert page.controls_on_view() == [], "a desktop page shows on-screen controls: %r" % page.controls_on_view()
+    assert page.share_on_view() == [], "something to share before a game has ended: %r" % page.share_on_view()
+    # Browsers let sound start only after a key or a click: none is made sooner.
+    assert page.audio()[0] == "none", "an audio output is opened before the first key"
+
+    # Options, then a piece steered to the left wall and dropped.
+    answer_options(page)
+    assert page.audio()[1] > 0, "a key did not start the audio output"
+    page.keys(*([Keys.ARROW_LEFT] * 10), Keys.SPACE)
+    page.wait(lambda: landed_at_wall(page.shown()), "cursor left and the space bar land no piece at the left wall")
+    assert page.state("samplesSent") > 0, "the landing's tones do not reach the speaker"
+
+    # Escape, a new high score under a name (Backspace mends a typo), and N.
+    page.keys(Keys.ESCAPE)
+    page.wait_for("ENTER NAME (8 LETTERS)")
+    page.keys(*"WebTesx", Keys.BACKSPACE, "t", Keys.ENTER)
+    page.wait_for("PLAY AGAIN (Y/N)")
+    offered = page.wait(page.share_on_view, "the play-again question offers nothing to share")
+    assert offered == SHARING, "the play-again question offers %r" % offered
+    assert page.controls_on_view() == [], "on-screen keys on a desktop: %r" % page.controls_on_view()
+    page.keys("n")
+    page.wait_ended()
+    assert "play again" in page.caption().lower(), "the page does not offer to start again: %r" % page.caption()
+    records = (page.stored_table() or "").split("\r\n")
+    assert len(records) == 11 and records[-1] == "" and '"WebTest"' in records[0], \
+        "localStorage does not hold the ten records, the new one first: %r" % records[:2]
+    score = records[0].split(",")[0]
+
+    # A key starts the program again from the title.
+    frames = page.state("frames")
+    page.keys("x")
+    page.wait(lambda: page.state("runs") == 2 and not page.state("ended") and page.state("frames") > frames,
+              "a key after the end does not play again")
+
+    # Reloaded, the page reads the stored table back.
+    page.driver.refresh()
+    page.wait_for("Press any Key to Continue", 60)
+    table = "\n".join(answer_options(page))
+    assert "WebTest" in table and (" %s " % score) in table, page.failure("the table does not show the stored score")
+
+
+@pytest.mark.xdist_group("settings")
+def test_the_sound_switch(browser, site):
+    # Off, the page closes its audio output and opens none, and that is
+    # remembered; on again, the sound comes back.
+    page = browser(1000, 700)
+    page.open(site)
+    page.wait_for("Press any Key to Continue", 60)
+    page.keys(Keys.ENTER)
+    page.wait(lambda: page.audio()[1] > 0, "a key did not open the audio output")
+    page.sound_switch()
+    assert page.sound() == ["false", "off", "none"], "the switch did not turn the sound off: %r" % page.sound()
+    page.driver.refresh()
+    page.wait_for("Press any Key to Continue", 60)
+    page.keys(Keys.ENTER)
+    page.wait_for("Skill level")
+    assert page.sound() == ["false", "off", "none"], "the switch is not remembered: a key opened %r" % page.sound()
+    page.sound_switch()
+    page.wait(lambda: page.audio()[1] > 0 and page.sound()[:2] == ["true", "on"],
+              lambda: "switched on, the audio output does not open: %r" % page.sound())
+
+
+@pytest.mark.xdist_group("settings")
+def test_a_damaged_stored_table_is_a_damaged_file(browser, site):
+    page = browser(1000, 700)
+    page.open(site)
+    page.store_table('x\u0100\r\n"')
+    page.driver.refresh()
+    time.sleep(1.5)
+    page.wait(lambda: page.state("frames") > 0 or page.state("ended"), "the page shows nothing")
+    assert page.state("frames") > 0 and not page.state("ended"), \
+        page.failure("a damaged stored table stops the game")
+
+
+@pytest.mark.xdist_group("settings")
+def test_a_small_tab_shows_the_whole_picture(browser, site):
+    # A tab too small for even one device pixel per pixel: scaled down to
+    # fit, never cut, and the page does not scroll.
+    page = browser(1000, 700)
+    page.open(site)
+    page.wait(lambda: page.state("frames") > 0, "the page shows nothing")
+    page.driver.set_window_size(520, 420)
+    time.sleep(0.5)
+    at = page.layout()
+    assert at["left"] >= 0 and at["top"] >= 0 and at["right"] <= at["w"] and at["bottom"] <= at["h"] and \
+        abs(at["width"] / at["height"] - 1.8) < 0.01 and at["scrollH"] <= at["h"], \
+        "a small tab does not show the whole picture, scaled down, without scrolling: %r" % at
