@@ -175,6 +175,21 @@ var vxControls = (function () {
       if (code !== null) env.input.key(code);
       else env.typing.raise();
     });
+    // The keys of the keypad's band change with what the game waits for, so
+    // that one may come into view under a finger lifted from another (the
+    // end of the run puts Play where N was): a click counts only when its
+    // press began on that button (or came from a keyboard).
+    Array.prototype.forEach.call(doc.querySelectorAll('#keypad button'), function (button) {
+      var down = false;
+      button.addEventListener('pointerdown', function () { down = true; }, true);
+      button.addEventListener('click', function (event) {
+        if (!down && event.detail !== 0) {
+          event.stopImmediatePropagation();
+          event.preventDefault();
+        }
+        down = false;
+      }, true);
+    });
     $('keyboard').addEventListener('click', function () { env.typing.raise(); });
     $('play').addEventListener('click', function () { env.play(); });
     doc.addEventListener('contextmenu', function (event) { event.preventDefault(); });
