@@ -21,7 +21,7 @@ import time
 
 import pytest
 
-from drivers.chromium import DROP, LEFT, RIGHT, ROTATE, finger, lift
+from drivers.chromium import DROP, LEFT, RIGHT, ROTATE, centre_of, lift
 
 # Counts the timers and frame callbacks that the page asks for.
 TIMER_SCRIPT = """
@@ -255,17 +255,24 @@ def test_a_whole_game_by_taps_alone(browser, site, screens, name):
     page.wait(lambda: page.state("runs") == 2 and not page.state("ended"), "Play does not play again")
 
 
-def test_give_up_asks_for_a_second_tap(browser, site):
-    page, phone = as_phone(browser, "portrait")
-    page.open(site + "?seed=1")
+def into_play(page):
+    """From the instructions to a falling piece by taps: each option its
+    default."""
     page.wait_for("Press any Key to Continue", 60)
-    assert page.script("return document.getElementById('give-up').disabled;"), "Give up is open before play"
     page.tap_picture()
     page.wait_for("Skill level (1-7)? ")
     page.taps("Enter", "Enter", "Enter")
     page.wait_for("Ready or Not...Press Enter!")
     page.taps("Enter")
     page.wait(lambda: well_left(page), "no piece falls")
+
+
+def test_give_up_asks_for_a_second_tap(browser, site):
+    page, phone = as_phone(browser, "portrait")
+    page.open(site + "?seed=1")
+    page.wait_for("Press any Key to Continue", 60)
+    assert page.script("return document.getElementById('give-up').disabled;"), "Give up is open before play"
+    into_play(page)
     page.taps("Give up")
     text = page.script("return document.getElementById('give-up').textContent;")
     assert text == "Tap again to give up", "the first tap does not ask for a second: %r" % text
@@ -282,18 +289,9 @@ def test_a_held_left_stops_repeating_when_drop_is_touched(browser, site):
     # ends there, as a keyboard's does, so the next piece does not slide.
     page, phone = as_phone(browser, "landscape")
     page.open(site + "?seed=1")
-    page.wait_for("Press any Key to Continue", 60)
-    page.tap_picture()
-    page.wait_for("Skill level (1-7)? ")
-    page.taps("Enter", "Enter", "Enter")
-    page.wait_for("Ready or Not...Press Enter!")
-    page.taps("Enter")
-    page.wait(lambda: well_left(page), "no piece falls")
+    into_play(page)
     before = len(page.taken_keys())
-    left = page.script("const r = document.querySelector('[aria-label=Left]').getBoundingClientRect();"
-                       "return [r.left + r.width / 2, r.top + r.height / 2];")
-    drop = page.script("const r = document.querySelector('[aria-label=Drop]').getBoundingClientRect();"
-                       "return [r.left + r.width / 2, r.top + r.height / 2];")
+    left, drop = centre_of(page.driver, "Left"), centre_of(page.driver, "Drop")
     one = {"x": left[0], "y": left[1], "radiusX": 4, "radiusY": 4, "force": 1, "id": 1}
     two = {"x": drop[0], "y": drop[1], "radiusX": 4, "radiusY": 4, "force": 1, "id": 2}
     page.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [one]})
