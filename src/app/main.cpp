@@ -41,6 +41,7 @@ int export_picture(const vx::CommandLine& command, const vx::Recording& recordin
   vx::exporter::ExportRequest request;
   vx::exporter::format_of(command.export_path, request.format);
   request.scale = command.scale;
+  request.shape = command.aspect;
   request.from_play = command.from_play;
   request.from_ns = command.from_ns;
   request.to_ns = command.to_ns;
@@ -84,15 +85,16 @@ int export_picture(const vx::CommandLine& command, const vx::Recording& recordin
 }
 
 // Where the high scores are kept with --data-home: in the game's folder
-// among the player's data, made now, and what went wrong making it. False,
-// told, when no home folder is known to hold the player's data.
-bool place_in_data_home(vx::SessionPlan& plan) {
+// among the player's data, made now and held in `held` for the run, and
+// what went wrong making it. False, told, when no home folder is known to
+// hold the player's data.
+bool place_in_data_home(vx::SessionPlan& plan, vx::posix::HeldFolder& held) {
   const std::string folder = vx::posix::game_data_folder();
   if (folder.empty()) {
     print_line("virxanel: --data-home: no home folder is known (neither XDG_DATA_HOME nor HOME is an absolute path)");
     return false;
   }
-  switch (vx::posix::make_folder(folder, plan.high_score_problem)) {
+  switch (vx::posix::make_folder(folder, held, plan.high_score_problem)) {
     case vx::posix::FolderState::kReady:
     case vx::posix::FolderState::kFailed:
       // A folder that could not be made is told; the game then finds no
@@ -134,7 +136,10 @@ int main(int argc, char** argv) {
   vx::SessionPlan plan;
   plan.mute = command.mute;
   plan.speed = command.speed;
-  if (command.data_home && !place_in_data_home(plan)) return 1;
+  // The game's folder, held open from here on, so that every use of it
+  // is of the folder checked now.
+  vx::posix::HeldFolder data_folder;
+  if (command.data_home && !place_in_data_home(plan, data_folder)) return 1;
 
   // A recording is read whole before the terminal is touched, so that a
   // damaged one is told on one line.
@@ -154,11 +159,15 @@ int main(int argc, char** argv) {
   // The file to record into is made ready, and its first record written,
   // before the terminal is touched; what stood at its path is replaced only
   // once the game has started.
+  const bool in_window = vx::plays_in_window(command.window, isatty(STDIN_FILENO) == 1, std::getenv("DISPLAY"),
+                                             std::getenv("WAYLAND_DISPLAY"));
   vx::posix::RecordingFile record_file;
   std::optional<vx::Recorder> recorder;
   if (!command.record_path.empty()) {
     std::string why;
-    if (!record_file.open(command.record_path, plan.high_score_place, why)) {
+    // Not into the terminal that the game is drawn on.
+    const int screen_fd = in_window ? -1 : STDOUT_FILENO;
+    if (!record_file.open(command.record_path, plan.high_score_place, why, screen_fd)) {
       print_line("virxanel: " + why);
       return 1;
     }
@@ -170,9 +179,8 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  const bool in_window = vx::plays_in_window(command.window, isatty(STDIN_FILENO) == 1, std::getenv("DISPLAY"),
-                                             std::getenv("WAYLAND_DISPLAY"));
-  std::unique_ptr<vx::DeviceMachine> real = in_window ? vx::open_window_machine(error) : vx::open_terminal_machine(error);
+  std::unique_ptr<vx::DeviceMachine> real =
+      in_window ? vx::open_window_machine(error, command.aspect) : vx::open_terminal_machine(error);
   if (real == nullptr) {
     print_line(error.empty() ? "VIRXANEL cannot use this terminal" : error);
     return 1;

@@ -1,5 +1,7 @@
 // The saver that test_save_kill.py kills at random instants: it saves
-// high-score tables through the machines' own file code, one after another,
+// high-score tables through the machines' own file code, as the game saves
+// (an update: the file read and replaced under its folder's lock), one
+// after another,
 // and says on stdout when each save begins and ends; afterwards it reads the
 // file as a start-up would and tells whether it holds exactly the table
 // before the kill or exactly the one being saved.
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "machines/posix/posix_files.h"
@@ -50,7 +53,8 @@ std::string on_disk(const std::string& path) {
 
 bool save(const std::string& path, long n) {
   std::string reason;
-  if (vx::posix::replace_file(path, table(n), reason)) return true;
+  const auto update = [n](const vx::StoredFile&) { return std::optional<std::string>(table(n)); };
+  if (vx::posix::update_file(path, update, reason)) return true;
   std::cerr << "save " << n << " failed: " << reason << "\n";
   return false;
 }

@@ -65,7 +65,7 @@ def name_new_high_score(pane, name):
 
 def inventory(folder):
     """What stands in `folder`: each entry with its type, its mode and its
-    bytes or where it points."""
+    bytes or where it points (a socket or a pipe: its type and mode)."""
     entries = {}
     for entry in sorted(os.listdir(folder)):
         path = os.path.join(folder, entry)
@@ -73,6 +73,8 @@ def inventory(folder):
             entries[entry] = ("link", os.readlink(path))
         elif os.path.isdir(path):
             entries[entry] = ("folder", oct(os.lstat(path).st_mode & 0o7777))
+        elif not os.path.isfile(path):
+            entries[entry] = ("special", oct(os.lstat(path).st_mode))
         else:
             with open(path, "rb") as f:
                 entries[entry] = ("file", oct(os.lstat(path).st_mode & 0o7777), f.read())

@@ -32,6 +32,14 @@ def into_play(pane, level="1", junk="0", erase="y"):
     return pane.wait_for("SCORE", 10)
 
 
+def drop_a_piece(pane):
+    """A moment into play, the falling piece dropped at once (Space): it
+    scores, so that giving up then asks for a name."""
+    time.sleep(0.5)
+    pane.keys("Space")
+    time.sleep(1)
+
+
 def play_keys(pane, *keys):
     """Keys in play at a player's pace."""
     for key in keys:

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "console/clock.h"
@@ -240,6 +242,48 @@ void a_controller_answers_yes_or_no(Outside& out, Checks& checks) {
   }
 }
 
+// What is beside the picture once `awaited` holds of it, looking again for
+// a while (a display server takes a moment); what was seen last otherwise.
+std::optional<std::string> beside_once(Outside& out, const std::function<bool(const std::string&)>& awaited) {
+  std::optional<std::string> seen = out.beside_the_picture();
+  for (int tries = 0; seen && !awaited(*seen) && tries < 40; ++tries) {
+    out.pause(50);
+    seen = out.beside_the_picture();
+  }
+  return seen;
+}
+
+// A status line goes beside the picture, never on it, and taking it away
+// gives back what was there before; told again, it comes again.
+void a_status_line_stays_beside_the_picture(Outside& out, Checks& checks) {
+  Machine& m = out.machine();
+  Screen screen;
+  draw_sample(screen);
+  m.present(view_of(screen));
+  const std::optional<std::string> before = out.beside_the_picture();
+  const std::string line = "the seam's own status line";
+  const auto holds_line = [&](const std::string& seen) { return seen.find(line) != std::string::npos; };
+  const auto as_before = [&](const std::string& seen) { return before && seen == *before; };
+  for (int round = 1; round <= 2; ++round) {
+    const std::string when = round == 1 ? "" : " again";
+    std::string seen;
+    m.show_status(line);
+    checks.expect(out.shows(view_of(screen), seen), "showing a status line" + when + " changed the picture: " + seen);
+    const std::optional<std::string> during = beside_once(out, holds_line);
+    m.show_status("");
+    checks.expect(out.shows(view_of(screen), seen),
+                  "taking the status line away" + when + " changed the picture: " + seen);
+    const std::optional<std::string> after = beside_once(out, as_before);
+    if (!before || !during || !after) {
+      checks.skip("nothing outside this machine can look beside its picture");
+      return;
+    }
+    checks.expect(holds_line(*during), "beside the picture" + when + " is '" + *during + "', not the status line");
+    checks.expect(as_before(*after),
+                  "taking the status line away" + when + " left '" + *after + "' where '" + *before + "' was");
+  }
+}
+
 // --- sound ---
 
 void a_tone_sounds_without_waiting(Outside& out, Checks& checks) {
@@ -292,6 +336,45 @@ void a_file_is_read_as_it_was_last_replaced(Outside& out, Checks& checks) {
   }
 }
 
+// An update is handed what the file holds at that moment and leaves
+// exactly what it works out from it: nothing changed when it says so.
+void an_update_builds_on_what_the_file_holds(Outside& out, Checks& checks) {
+  Machine& m = out.machine();
+  const std::string name = out.file_name();
+  const struct {
+    const char* what;
+    StoredFile::Status seen;         // what the update must be handed
+    std::string seen_bytes;
+    std::optional<std::string> new_bytes;
+    std::string left;                // what the file reads as afterwards
+  } steps[] = {
+      {"a missing file", StoredFile::Status::kMissing, "", std::string("1,\"A\"\r\n"), "1,\"A\"\r\n"},
+      {"the file it made", StoredFile::Status::kRead, "1,\"A\"\r\n", std::string("2,\"B\"\r\n1,\"A\"\r\n"),
+       "2,\"B\"\r\n1,\"A\"\r\n"},
+      {"a file left as it is", StoredFile::Status::kRead, "2,\"B\"\r\n1,\"A\"\r\n", std::nullopt,
+       "2,\"B\"\r\n1,\"A\"\r\n"},
+  };
+  for (const auto& step : steps) {
+    int calls = 0;
+    std::string reason;
+    const bool ok = m.update_file(
+        name,
+        [&](const StoredFile& now) {
+          ++calls;
+          checks.expect(now.status == step.seen && now.bytes == step.seen_bytes,
+                        std::string(step.what) + ": the update was handed " + std::to_string(now.bytes.size()) +
+                            " other bytes");
+          return step.new_bytes;
+        },
+        reason);
+    checks.expect(ok, std::string(step.what) + " could not be updated: " + reason);
+    checks.expect(calls == 1, std::string(step.what) + ": the update was called " + std::to_string(calls) + " times");
+    const StoredFile file = m.read_file(name);
+    checks.expect(file.status == StoredFile::Status::kRead && file.bytes == step.left,
+                  std::string(step.what) + " reads back as " + std::to_string(file.bytes.size()) + " other bytes");
+  }
+}
+
 }  // namespace
 
 std::string Checks::summary() const {
@@ -312,10 +395,12 @@ const std::vector<Case>& cases() {
       {"ADeadlinePastCollectsTheKeysAtOnce", a_deadline_past_collects_the_keys_at_once},
       {"ALostPictureEndsASleep", a_lost_picture_ends_a_sleep},
       {"PresentShowsTheViewAndItsChanges", present_shows_the_view_and_its_changes},
+      {"AStatusLineStaysBesideThePicture", a_status_line_stays_beside_the_picture},
       {"ItIsToldWhatTheGameWaitsFor", it_is_told_what_the_game_waits_for},
       {"AControllerAnswersYesOrNo", a_controller_answers_yes_or_no},
       {"AToneSoundsWithoutWaiting", a_tone_sounds_without_waiting},
       {"AFileIsReadAsItWasLastReplaced", a_file_is_read_as_it_was_last_replaced},
+      {"AnUpdateBuildsOnWhatTheFileHolds", an_update_builds_on_what_the_file_holds},
   };
   return all;
 }

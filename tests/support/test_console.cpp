@@ -223,10 +223,16 @@ bool TestMachine::replace_file(const std::string& name, std::string_view bytes, 
       }
       break;
     case StorageFault::kSymbolicLink: reason = "the file is a symbolic link"; return false;
+    case StorageFault::kUnfinished: reason = "Input/output error"; break;
   }
   files[name] = std::string(bytes);
   ++replacements_;
   return true;
+}
+
+bool TestMachine::update_file(const std::string& name, const FileUpdate& update, std::string& reason) {
+  if (!real_folder.empty()) return posix::update_file(real_folder + "/" + name, update, reason);
+  return Machine::update_file(name, update, reason);
 }
 
 std::string TestMachine::screen_dump() const {

@@ -60,6 +60,8 @@ class TestMachine : public Machine {
     kUnreadable,     // a file that exists cannot be read, nor replaced (a directory,
                      // a pipe, no permission); a missing one can be made
     kSymbolicLink,   // the name is a symbolic link: never read, never replaced
+    kUnfinished,     // the new bytes are kept (in a journal) but writing them out
+                     // fails late: the replacement holds, with the error told
   };
 
   explicit TestMachine(std::uint64_t seed = 1) : seed_(seed) {}
@@ -124,6 +126,10 @@ class TestMachine : public Machine {
   // Whether it draws the blinking itself, as a window does (a terminal does
   // not): then the Console shows it each blink.
   bool blinks = false;
+  // Every status line told beside the picture (show_status), in order; the
+  // one on view is the last ("" none).
+  std::vector<std::string> statuses;
+  std::string status() const { return statuses.empty() ? std::string() : statuses.back(); }
 
   // --- Machine ---
   std::int64_t now_ns() override { return now_; }
@@ -131,12 +137,16 @@ class TestMachine : public Machine {
   bool draws_blink() const override { return blinks; }
   bool picture_lost() const override { return lost_; }
   void present(const View& view) override;
+  void show_status(std::string_view line) override { statuses.emplace_back(line); }
   void awaiting(Awaited what) override { awaited_.push_back(what); }
   void jolt(Jolt what) override { jolts_.push_back(what); }
   void sound(const Tone& tone) override;
   std::uint64_t seed() override { return seed_; }
   StoredFile read_file(const std::string& name) override;
   bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
+  // In memory, the seam's default: the file read, then replaced. With
+  // real_folder, under the POSIX machine's lock.
+  bool update_file(const std::string& name, const FileUpdate& update, std::string& reason) override;
 
  protected:
   // Called whenever the Console looks for keys or waits (an autopilot); may

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/machine.h"
 
@@ -35,6 +36,7 @@ class NativeMachine : public DeviceMachine {
   std::uint64_t seed() override;
   StoredFile read_file(const std::string& name) override;
   bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
+  bool update_file(const std::string& name, const FileUpdate& update, std::string& reason) override;
 
  protected:
   // The device is taken: std::exit gives it back from now on, and the
@@ -55,12 +57,13 @@ class NativeMachine : public DeviceMachine {
 };
 
 // The one shape of opening a native machine: while no machine holds a
-// device, a new M takes its device (`what`) with M::start(error); nullptr,
-// with the one-line reason in `error`, when it cannot.
-template <class M>
-std::unique_ptr<DeviceMachine> open_machine(const char* what, std::string& error) {
+// device, a new M (made from `args`) takes its device (`what`) with
+// M::start(error); nullptr, with the one-line reason in `error`, when it
+// cannot.
+template <class M, class... Args>
+std::unique_ptr<DeviceMachine> open_machine(const char* what, std::string& error, Args&&... args) {
   if (!may_open(what, error)) return nullptr;
-  auto machine = std::make_unique<M>();
+  auto machine = std::make_unique<M>(std::forward<Args>(args)...);
   if (!machine->start(error)) return nullptr;
   return machine;
 }
