@@ -118,6 +118,8 @@ class Screens:
         moved = {n: (self.first[n], b) for n, b in staying.items()
                  if any(abs(x - y) > 0.5 for x, y in zip(self.first[n], b))}
         assert not moved, page.failure("%s: controls moved since the first screen: %r" % (what, moved))
+        hint = page.script("return document.getElementById('turn').getBoundingClientRect().height > 0;")
+        assert hint == (height > width), "%s: the hint to turn the phone is %s" % (what, "shown" if hint else "missing")
         if shot:
             page.screenshot(self.folder / ("phone-%s-%s.png" % (self.name, what)))
 
@@ -282,6 +284,23 @@ def test_give_up_asks_for_a_second_tap(browser, site):
         "the question does not go away"
     page.taps("Give up", "Give up")
     page.wait_for("GAME OVER")
+
+
+def test_full_screen_from_a_tap(browser, site):
+    # The Fullscreen API from within the tap; the picture then takes the
+    # room the whole screen gives. (Headless Chromium grants it, and turns no
+    # screen: what a phone makes of screen.orientation.lock is not shown.)
+    page, phone = as_phone(browser, "portrait")
+    page.open(site)
+    page.wait(lambda: page.state("frames") > 0, "the page shows nothing")
+    page.taps("Full screen")
+    page.wait(lambda: page.script("return document.fullscreenElement === document.documentElement;"),
+              "Full screen does not take the whole screen")
+    assert page.script("return document.getElementById('full-screen').getAttribute('aria-pressed');") == "true"
+    at = page.layout()
+    assert abs(at["width"] - at["w"]) < 1 and at["bottom"] <= at["h"], "the picture does not fit the screen: %r" % at
+    page.taps("Full screen")
+    page.wait(lambda: page.script("return document.fullscreenElement === null;"), "a second tap does not leave it")
 
 
 def test_a_held_left_stops_repeating_when_drop_is_touched(browser, site):

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -328,6 +330,53 @@ TEST(ControlsOverMachines, ThePageTakesAGamepadsWholeStateAtATime) {
     std::vector<std::string> got;
     while (!keys.empty()) got.push_back(keys.take_front());
     EXPECT_EQ(got, c.keys) << c.name;
+  }
+}
+
+// Whatever a gamepad reports, and in any order with the page's keys and
+// buttons: only the game's keys come, a repeat only of the way or rotate
+// pressed last, and nothing repeats once every pad is gone and every button
+// let go.
+TEST(ControlsOverMachines, ThePageKeepsTheRulesWhateverItIsHanded) {
+  const std::vector<std::string> mapped = {kLeft, kRight, kUp, " ", "\r", "\x1b", "Y", "N", "7"};
+  const double readings[] = {-1, -0.6, -0.45, -0.3, 0, 0.3, 0.45, 0.6, 1, 1e300, -1e300, std::nan(""),
+                             std::numeric_limits<double>::infinity()};
+  const int codes[] = {static_cast<int>(PageKey::kLeft), static_cast<int>(PageKey::kRight),
+                       static_cast<int>(PageKey::kUp), ' ', '7', 0x20AC, -1, 0, 9};
+  std::uint64_t state = 99;
+  const auto next = [&state](std::uint64_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (state >> 33) % n;
+  };
+  for (int run = 0; run < 100; ++run) {
+    web::PageInput input;
+    std::int64_t now = 0;
+    for (int step = 0; step < 300; ++step) {
+      now += static_cast<std::int64_t>(next(200)) * kMs;
+      const int pad = static_cast<int>(next(3));
+      switch (next(6)) {
+        case 0: input.pad(pad, static_cast<std::uint32_t>(state >> 7), readings[next(13)], now); break;
+        case 1: input.pad_gone(pad); break;
+        case 2: input.key(codes[next(9)]); break;
+        case 3: input.button(codes[next(9)], next(2) == 0, now); break;
+        case 4: input.awaiting(static_cast<Awaited>(next(8))); break;
+        case 5: {
+          const std::int64_t due = input.next_repeat();
+          ASSERT_EQ(input.repeat(now), due <= now ? 1 : 0) << "run " << run << " step " << step;
+          ASSERT_GT(input.next_repeat(), now) << "a repeat left due, run " << run;
+          break;
+        }
+      }
+      KeyQueue keys;
+      input.take(keys);
+      while (!keys.empty()) {
+        const std::string key = keys.take_front();
+        ASSERT_NE(std::find(mapped.begin(), mapped.end(), key), mapped.end()) << "run " << run << " step " << step;
+      }
+    }
+    for (int pad = 0; pad < 3; ++pad) input.pad_gone(pad);
+    for (const int code : codes) input.button(code, false, now);
+    EXPECT_EQ(input.next_repeat(), Machine::kNoDeadline) << "run " << run;
   }
 }
 
