@@ -212,7 +212,7 @@ def test_a_whole_game_by_taps_alone(browser, site, screens, name):
     assert page.taken_keys()[before:].count(LEFT) == lefts, "lifted, Left still repeats"
     page.taps("Rotate", "Drop")
     page.wait(lambda: page.script("return window.shakes.length;") > 0, "a landing does not shake the phone")
-    look.check("play on", shot=True)
+    look.check("playing", shot=True)
     # Drop after drop while the game is in play (what it waits for says so).
     for _ in range(80):
         if page.state("awaited") != PLAY:
