@@ -249,9 +249,7 @@ var vxControls = (function () {
         if (!playing) confirm.disarm();
         giveUp.disabled = !playing;
       },
-      readingPads: function () { return polling; },
-      // A game's state of the gamepads starts anew.
-      forgetPads: function () { known = {}; }
+      readingPads: function () { return polling; }
     };
   }
 

@@ -277,7 +277,6 @@ var vxPage = (function () {
   page.audioState = function () { return speaker.state(); };
   Object.defineProperty(page, 'samplesSent', { get: function () { return speaker.samplesSent; } });
   page.play = play;
-  page.layout = layout;
 
   layout.fit();
   offer();
