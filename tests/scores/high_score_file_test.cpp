@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "scores/high_score_format.h"
@@ -177,29 +178,36 @@ TEST(HighScoresOnDisk, EachProblemIsToldAndWhatMayNotBeWrittenIsLeftAlone) {
   namespace fs = std::filesystem;
   const struct {
     const char* what;
-    void (*prepare)(const testing::TempFolder&);
+    // False where the system cannot make it (a link, under wine).
+    bool (*prepare)(const testing::TempFolder&);
     std::vector<std::string> told;  // "P" stands for the file's path
   } cases[] = {
-      {"a directory", [](const testing::TempFolder& d) { fs::create_directory(d.file("HIGHSCOR")); },
+      {"a directory",
+       [](const testing::TempFolder& d) { return fs::create_directory(d.file("HIGHSCOR")); },
        {"could not read high scores from P: Is a directory", "could not save high scores to P: Is a directory"}},
       {"a link to a private file",
        [](const testing::TempFolder& d) {
          testing::write_bytes(d.file("private"), "secret\r\n");
          ::chmod(d.file("private").c_str(), 0600);
-         fs::create_symlink(d.file("private"), d.file("HIGHSCOR"));
+         std::error_code error;
+         fs::create_symlink(d.file("private"), d.file("HIGHSCOR"), error);
+         return !error && fs::is_symlink(d.file("HIGHSCOR"));
        },
        {"P is a symbolic link and is left alone; no high score is saved"}},
       {"a read-only file",
        [](const testing::TempFolder& d) {
          testing::write_bytes(d.file("HIGHSCOR"), format_high_scores(sample_table("RO")));
-         ::chmod(d.file("HIGHSCOR").c_str(), 0444);
+         return ::chmod(d.file("HIGHSCOR").c_str(), 0444) == 0;
        },
        {"could not save high scores to P: the file is read-only"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TempFolder dir;
-    c.prepare(dir);
+    if (!c.prepare(dir)) {
+      std::printf("not tried here: %s\n", c.what);
+      continue;
+    }
     // Every entry of the folder with its bytes, or where it points.
     const auto listing = [&dir] {
       std::vector<std::pair<std::string, std::string>> out;

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "machines/posix/exit_close.h"
+#include "console/exit_close.h"
 #include "machines/posix/posix_clock.h"
 #include "machines/posix/posix_files.h"
 
