@@ -173,6 +173,8 @@ class SdlWindow final : public posix::NativeMachine {
 
   void sound(const Tone& tone) override { audio_.queue(tone, now_ns()); }
 
+  void awaiting(Awaited what) override { pads_.awaiting(what); }
+
 
  private:
   // SIGPIPE ignored, where nobody else handles or ignores it already.
@@ -265,15 +267,18 @@ class SdlWindow final : public posix::NativeMachine {
         if (press.toggle_full_screen) {
           if (event.key.repeat == 0) toggle_full_screen();
         } else if (!press.key.empty()) {
-          keys.push_back(press.key);
+          pads_.typed(press.key, keys);
           log_key();
         }
         break;
       }
       case SDL_TEXTINPUT: {
-        const std::size_t before = keys.size();
-        window::append_typed_text(event.text.text, keys);
-        if (keys.size() != before) log_key();
+        // Each character typed is a key pressed: it ends a controller's repeat.
+        KeyQueue typed;
+        window::append_typed_text(event.text.text, typed);
+        if (typed.empty()) break;
+        while (!typed.empty()) pads_.typed(typed.take_front(), keys);
+        log_key();
         break;
       }
       case SDL_WINDOWEVENT:
