@@ -6,7 +6,9 @@ run is started from a terminal, as a player starts it, and must end within
 a second with its status (1 for the lost display, 128 + n for signal n),
 the terminal's modes as they were, HIGHSCOR as it was and no sanitizer
 report. The time each end took is a figure, and the slowest of them is
-printed after the run."""
+printed after the run. Then the window machine's own checks of the X
+server's small faults: a request refused, the window closed right after it
+woke, round after round."""
 
 # xdist: -n 9 --dist loadgroup
 
@@ -129,3 +131,7 @@ def test_fault(program, display, terminal, screens, run_dir, tmp_path, figure,
         # One line that says what happened, and nothing from the X library.
         assert len(said.splitlines()) == 1 and "lost its display %s" % display.name in said, \
             "standard error: %s" % said[:400]
+
+
+def test_the_window_machines_x_fault_checks(build, display):
+    window_steps.run_display_checks(build, display, "window_close_display_tests", limit=110)

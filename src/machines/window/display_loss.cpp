@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 namespace vx::window {
 
@@ -26,7 +27,25 @@ int on_connection_lost(Display* display) {
   std::exit(kDisplayLostStatus);
 }
 
+// How many refused requests are told before the rest pass in silence.
+constexpr int kToldErrors = 10;
+std::atomic<int> g_told{0};
+
+int on_request_refused(Display* display, XErrorEvent* error) {
+  // SDL's wake-up message to a window already closed.
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  if (g_told.fetch_add(1) >= kToldErrors) return 0;
+  char text[128] = "";
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "VIRXANEL: the X server refused a request: %s (request %d.%d)\n", text, error->request_code,
+               error->minor_code);
+  std::fflush(stderr);
+  return 0;
+}
+
 }  // namespace
+
+void survive_refused_requests() { XSetErrorHandler(on_request_refused); }
 
 void end_when_display_lost(void (*lost)()) {
   g_lost = lost;

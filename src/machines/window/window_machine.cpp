@@ -74,6 +74,7 @@ class SdlWindow final : public posix::NativeMachine {
       error = "VIRXANEL cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set";
       return false;
     }
+    window::survive_refused_requests();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(error, "cannot open a window: ");
     video_ = true;
     const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
