@@ -85,7 +85,7 @@ def test_fault(program, display, terminal, screens, run_dir, tmp_path, figure,
     fifo = tmp_path / "tones.fifo"
     os.mkfifo(fifo)
     env = {"DISPLAY": display.name, "WAYLAND_DISPLAY": None, "SDL_AUDIODRIVER": "dummy",
-           "LSAN_OPTIONS": display.env()["LSAN_OPTIONS"] + ":print_suppressions=0"}
+           "LSAN_OPTIONS": display.leak_options}
     env.update({key: value.format(fifo=fifo) for key, value in variables.items()})
     pane = runs.start(terminal, [program, "--window"], cwd=run_dir, env=env,
                       redirect="2> {stderr}" if stderr == "file" else "2>&-")

@@ -1,8 +1,12 @@
 #include "machines/window/display_loss.h"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include <unistd.h>
 
@@ -46,6 +50,32 @@ int on_request_refused(Display* display, XErrorEvent* error) {
 }  // namespace
 
 void survive_refused_requests() { XSetErrorHandler(on_request_refused); }
+
+bool DisplayHold::take(std::string& reason) {
+  if (display_ != nullptr) return true;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  for (;;) {
+    errno = 0;
+    display_ = XOpenDisplay(nullptr);
+    if (display_ != nullptr) return true;
+    const int failure = errno;
+    // Reached, then dropped: the server is resetting, and soon takes
+    // connections again. Nobody there, or a server that says no, is final.
+    const bool dropped = failure == ECONNRESET || failure == EAGAIN || failure == EPIPE || failure == EINTR;
+    if (!dropped || std::chrono::steady_clock::now() >= give_up) {
+      const char* name = XDisplayName(nullptr);
+      reason = std::string("the X display ") + (name != nullptr ? name : "") + " cannot be opened" +
+               (failure != 0 ? std::string(": ") + std::strerror(failure) : std::string());
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void DisplayHold::release() {
+  if (display_ != nullptr) XCloseDisplay(static_cast<Display*>(display_));
+  display_ = nullptr;
+}
 
 void end_when_display_lost(void (*lost)()) {
   g_lost = lost;

@@ -9,6 +9,8 @@
 // with status 1 from there, but it first says so in one line and tells the
 // window machine, so that its goodbye leaves the display alone.
 
+#include <string>
+
 namespace vx::window {
 
 // The exit status of a program whose display went away.
@@ -36,5 +38,31 @@ void end_when_display_lost(void (*lost)());
 // the video ends, in time for the errors that come back as SDL closes its
 // connections.
 void survive_refused_requests();
+
+// A connection of the window's own to the X display that DISPLAY names,
+// held while SDL opens its own. An X server resets itself each time its
+// last client leaves (a display of tests, a session whose programs come
+// and go), and drops every connection that comes while it does: SDL then
+// settles for a driver that shows nothing. Held, this connection makes the
+// server keep a client, and no reset comes under SDL's.
+class DisplayHold {
+ public:
+  DisplayHold() = default;
+  ~DisplayHold() { release(); }
+  DisplayHold(const DisplayHold&) = delete;
+  DisplayHold& operator=(const DisplayHold&) = delete;
+
+  // Connects, trying again for up to kPatienceMs while the server drops
+  // the connection (it resets). False, with the reason in words ("the X
+  // display :5 cannot be opened: Connection refused"), when it cannot.
+  bool take(std::string& reason);
+  void release();
+  bool held() const { return display_ != nullptr; }
+
+  static constexpr int kPatienceMs = 2000;
+
+ private:
+  void* display_ = nullptr;  // Xlib's Display, whose macros stay in the .cpp
+};
 
 }  // namespace vx::window

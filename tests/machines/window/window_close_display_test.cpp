@@ -5,9 +5,11 @@
 // server may carry that out after the window, closed through the first
 // connection, is gone: the error that comes back (BadWindow, X_SendEvent)
 // must not end the program. Here an error comes back for a request of the
-// test's own, while the window is open and after it closed; and the window
-// is closed right after it woke, round after round, by its close message
-// (the program then ends with status 129) and by the game itself.
+// test's own, while the window is open and after it closed; the window is
+// closed right after it woke, round after round, by its close message (the
+// program then ends with status 129) and by the game itself; and it opens
+// again as soon as it closed, while the server, left without a client,
+// resets.
 
 #include <gtest/gtest.h>
 
@@ -210,6 +212,18 @@ TEST_F(WindowXFaults, ClosedByTheGameRightAfterAKeyTheProgramGoesOn) {
     KeyQueue keys;
     machine->sleep_until(machine->now_ns() + 5000 * kMs, true, keys);
     ASSERT_FALSE(keys.empty()) << "round " << round << ": the key did not reach the window";
+    machine->close();
+  }
+}
+
+// The window opened again as soon as it closed, the server having no
+// other client: it resets as the last one leaves, and drops the connection
+// that comes meanwhile.
+TEST_F(WindowXFaults, OpensAgainRightAfterTheLastClientLeft) {
+  for (int round = 0; round < kRounds; ++round) {
+    std::string error;
+    std::unique_ptr<DeviceMachine> machine = open_window_machine(error);
+    ASSERT_NE(machine, nullptr) << "round " << round << ": " << error;
     machine->close();
   }
 }
