@@ -21,8 +21,8 @@
 
 #include "app/session.h"
 #include "console/console.h"
+#include "console/picture_place.h"
 #include "console/recording.h"
-#include "console/render/renderer.h"
 #include "game/game.h"
 #include "machines/export/replay_export.h"
 #include "machines/export/timeline.h"
@@ -53,12 +53,12 @@ void check(bool holds) {
 }
 
 // Reads a GIF's blocks as a viewer walks them, without decoding the
-// pixels: false unless every block is whole, each frame lies within the
-// picture and the trailer ends the file. Counts the frames and adds up
-// their delays.
+// pixels: false unless its picture is `size`, every block is whole, each
+// frame lies within the picture and the trailer ends the file. Counts the
+// frames and adds up their delays.
 class GifWalk {
  public:
-  explicit GifWalk(std::string_view bytes) : bytes_(bytes) {}
+  GifWalk(std::string_view bytes, vx::PictureSize size) : bytes_(bytes), size_(size) {}
 
   bool walk(int& frames, std::int64_t& delays_cs) {
     frames = 0;
@@ -68,7 +68,7 @@ class GifWalk {
     const int flags = byte();
     byte();
     byte();
-    if (width != vx::render::kFrameWidth || height != vx::render::kFrameHeight) return false;
+    if (width != size_.width || height != size_.height) return false;
     if ((flags & 0x80) != 0) take(std::size_t(3) << ((flags & 7) + 1));
     while (ok_) {
       const int kind = byte();
@@ -122,6 +122,7 @@ class GifWalk {
   }
 
   std::string_view bytes_;
+  vx::PictureSize size_;
   std::size_t at_ = 0;
   bool ok_ = true;
 };
@@ -179,6 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       default: request.from_ns = whole.result.end_ns / 2; break;
     }
   }
+  // Half the inputs make the part's pictures at 4:3, whose rows are of two
+  // heights.
+  if ((size / 3) % 2 == 1) request.shape = vx::PictureShape::kFourByThree;
   const Made png = request.from_play || request.from_ns ? make(recording, request) : whole;
   request.format = vx::exporter::PictureFormat::kGif;
   if (!png.ok) {
@@ -199,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(gif.last_done == total && gif.last_total == total);
   int frames = 0;
   std::int64_t delays_cs = 0;
-  check(GifWalk(gif.bytes).walk(frames, delays_cs));
+  check(GifWalk(gif.bytes, vx::picture_size(1, request.shape)).walk(frames, delays_cs));
   check(frames == gif.result.frames && frames >= 1);
   check(delays_cs == vx::exporter::centiseconds(total));
   return 0;

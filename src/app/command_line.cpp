@@ -60,7 +60,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   CommandLine out;
   bool help = false;
   bool version = false;
-  bool speed_given = false, export_given = false, scale_given = false, from_given = false, to_given = false;
+  bool speed_given = false, export_given = false, scale_given = false, from_given = false, to_given = false,
+       aspect_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     // Every argument is read first: beside --help or --version too, one that
@@ -85,18 +86,21 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       flag = true;
       continue;
     }
-    if (arg == "--speed" || arg == "--export" || arg == "--scale" || arg == "--from" || arg == "--to") {
+    if (arg == "--speed" || arg == "--export" || arg == "--scale" || arg == "--from" || arg == "--to" ||
+        arg == "--aspect") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0')
-        return mistake(program, std::string(arg) + (arg == "--export" ? " needs a file name"
-                                                    : arg == "--from" ? " needs play or a number of seconds"
-                                                    : arg == "--to"   ? " needs a number of seconds"
-                                                                      : " needs a number"));
+        return mistake(program, std::string(arg) + (arg == "--export"   ? " needs a file name"
+                                                    : arg == "--from"   ? " needs play or a number of seconds"
+                                                    : arg == "--to"     ? " needs a number of seconds"
+                                                    : arg == "--aspect" ? " needs a shape: 1:1 or 4:3"
+                                                                        : " needs a number"));
       const std::string_view value = argv[++i];
-      bool& given = arg == "--speed"  ? speed_given
-                    : arg == "--scale" ? scale_given
-                    : arg == "--from"  ? from_given
-                    : arg == "--to"    ? to_given
-                                       : export_given;
+      bool& given = arg == "--speed"   ? speed_given
+                    : arg == "--scale"  ? scale_given
+                    : arg == "--from"   ? from_given
+                    : arg == "--to"     ? to_given
+                    : arg == "--aspect" ? aspect_given
+                                        : export_given;
       if (given) return mistake(program, std::string(arg) + " given twice");
       given = true;
       const std::string latest = std::to_string(CommandLine::kLatestSeconds);
@@ -117,6 +121,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         exporter::PictureFormat format;
         if (!exporter::format_of(value, format)) return mistake(program, "--export writes a .gif or a .png file");
         out.export_path = std::string(value);
+      } else if (arg == "--aspect") {
+        if (!picture_shape_named(value, out.aspect)) return mistake(program, "--aspect takes 1:1 or 4:3");
       } else if (arg == "--scale") {
         if (!number_within(value, 1, CommandLine::kLargestScale, out.scale))
           return mistake(program, "--scale takes a whole number from 1 to " + std::to_string(CommandLine::kLargestScale));
@@ -142,6 +148,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   if (from_given && exporter::format_of(out.export_path, format) && format != exporter::PictureFormat::kGif)
     return mistake(program, "--from needs an animation: --export OUT.gif (a .png is the screen at --to)");
   if (out.from_ns && out.to_ns && *out.to_ns <= *out.from_ns) return mistake(program, "--to must come after --from");
+  if (aspect_given && !out.window && !export_given)
+    return mistake(program, "--aspect needs a picture to shape: --window or --export FILE");
   if (export_given && (out.window || speed_given))
     return mistake(program, std::string("--export cannot be used with ") + (out.window ? "--window" : "--speed"));
   return out;
@@ -154,9 +162,10 @@ bool plays_in_window(bool window_asked, bool input_is_terminal, const char* disp
 }
 
 std::string usage_text() {
-  return "Usage: virxanel [--window] [--mute] [--data-home] [--record FILE | --replay FILE [--speed N]]\n"
+  return "Usage: virxanel [--window [--aspect 1:1|4:3]] [--mute] [--data-home]\n"
+         "                [--record FILE | --replay FILE [--speed N]]\n"
          "       virxanel --replay FILE --export OUT.gif|OUT.png [--scale N]\n"
-         "                [--from play|SECONDS] [--to SECONDS]\n"
+         "                [--aspect 1:1|4:3] [--from play|SECONDS] [--to SECONDS]\n"
          "       virxanel --help | --version\n"
          "\n"
          "VIRXANEL is a falling-blocks puzzle game for an 80x25 colour text screen.\n"
@@ -164,7 +173,8 @@ std::string usage_text() {
          "wall to wall and it vanishes.\n"
          "\n"
          "Keys: cursor left and right (or K and M) move the piece, cursor up (or H)\n"
-         "rotates it, the space bar drops it, Escape gives up the game.\n"
+         "rotates it, the space bar drops it, Escape gives up the game. N (or any key\n"
+         "but Y) at PLAY AGAIN (Y/N) ends the program.\n"
          "In the window a game controller plays too: the d-pad or the left stick\n"
          "moves, d-pad up or A rotates, B drops, Start is Enter and Back is Escape;\n"
          "F12 saves the screen as virxanel-NNNN.png in the current directory.\n"
@@ -176,11 +186,16 @@ std::string usage_text() {
          "                   (~/.local/share/virxanel/ by default), as the desktop's\n"
          "                   menu entry does\n"
          "  --record FILE    play as usual and record the session in FILE\n"
-         "  --replay FILE    show a recorded session again; any key stops it\n"
+         "  --replay FILE    show a recorded session again; any key stops it, and at its\n"
+         "                   end the title says the recorded game has ended until a key\n"
          "  --speed N        watch the replay 2, 4 or 8 times as fast\n"
          "  --export OUT     make a picture of the replay, without showing it: OUT.gif\n"
          "                   an animation of the whole session, OUT.png its last screen\n"
          "  --scale N        the picture N times 720x400 (1 to 4; 1 unless given)\n"
+         "  --aspect SHAPE   show the window's or the export's picture at 4:3, the shape\n"
+         "                   of the screen text mode was made for, each pixel a sharp\n"
+         "                   block 1.35 times as tall as wide; 1:1 (square pixels) unless\n"
+         "                   given\n"
          "  --from WHEN      start the GIF at WHEN instead of the replay's start: play\n"
          "                   (where the first piece falls, past the title and the\n"
          "                   questions) or SECONDS into the replay, such as 12.5\n"

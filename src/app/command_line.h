@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "console/picture_place.h"
+
 namespace vx {
 
 struct CommandLine {
@@ -32,6 +34,9 @@ struct CommandLine {
   bool from_play = false;
   std::optional<std::int64_t> from_ns;
   std::optional<std::int64_t> to_ns;
+  // --aspect 1:1 or 4:3: the shape the window or the export shows the
+  // picture at (console/picture_place.h); square pixels unless asked.
+  PictureShape aspect = PictureShape::kSquarePixels;
   std::string mistake;      // for kMistake: one line naming the program
 };
 

@@ -41,6 +41,7 @@ int export_picture(const vx::CommandLine& command, const vx::Recording& recordin
   vx::exporter::ExportRequest request;
   vx::exporter::format_of(command.export_path, request.format);
   request.scale = command.scale;
+  request.shape = command.aspect;
   request.from_play = command.from_play;
   request.from_ns = command.from_ns;
   request.to_ns = command.to_ns;
@@ -172,7 +173,8 @@ int main(int argc, char** argv) {
   std::string error;
   const bool in_window = vx::plays_in_window(command.window, isatty(STDIN_FILENO) == 1, std::getenv("DISPLAY"),
                                              std::getenv("WAYLAND_DISPLAY"));
-  std::unique_ptr<vx::DeviceMachine> real = in_window ? vx::open_window_machine(error) : vx::open_terminal_machine(error);
+  std::unique_ptr<vx::DeviceMachine> real =
+      in_window ? vx::open_window_machine(error, command.aspect) : vx::open_terminal_machine(error);
   if (real == nullptr) {
     print_line(error.empty() ? "VIRXANEL cannot use this terminal" : error);
     return 1;

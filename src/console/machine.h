@@ -9,8 +9,9 @@
 // the Console above it.
 //
 // A machine only sleeps, shows, sounds and stores: it supplies the clock,
-// sleep_until (which hands over the keys that arrived), present, sound, the
-// seed, and reading and replacing the high-score file.
+// sleep_until (which hands over the keys that arrived), present (and, where
+// it has a place beside the picture, a status line), sound, the seed, and
+// reading and replacing the high-score file.
 //
 // A machine is driven from one thread, the game's. It may run threads of its
 // own (an audio callback), but it calls nothing above it.
@@ -137,6 +138,14 @@ class Machine {
   // view would change, at most about 60 times a second.
   virtual void present(const View& view) = 0;
 
+  // A line that tells the player where the program stands when the picture
+  // alone does not (a replay that has come to its end and waits for a key),
+  // shown beside the picture where the machine has a place for it, and
+  // never over it: a window's title, a terminal's title. "" takes it away.
+  // What that place showed before comes back when the line is taken away or
+  // the machine closes. A machine with no such place shows it nowhere.
+  virtual void show_status(std::string_view line) { (void)line; }
+
   // --- sound ---
 
   // A tone has been queued: it sounds at tone.freq_hz from tone.start_ns to
@@ -187,6 +196,7 @@ class ForwardingMachine : public Machine {
   bool draws_blink() const override { return inner_.draws_blink(); }
   bool picture_lost() const override { return inner_.picture_lost(); }
   void present(const View& view) override { inner_.present(view); }
+  void show_status(std::string_view line) override { inner_.show_status(line); }
   void sound(const Tone& tone) override { inner_.sound(tone); }
   std::uint64_t seed() override { return inner_.seed(); }
   StoredFile read_file(const std::string& name) override { return inner_.read_file(name); }

@@ -80,7 +80,15 @@ int ReplayMachine::sleep(const DoorWait& wait, std::int64_t deadline, bool wake_
   // no one to watch it, it is over.
   if (rests(wait, deadline, wake_on_key)) {
     if (watched_ == Watched::kByNoOne) throw ReplayRests{};
-    sleep_watching(kNoDeadline, sleeper);
+    // Told beside the picture for as long as it rests, which only the
+    // viewer's key ends.
+    inner_.show_status(kEndedStatus);
+    try {
+      sleep_watching(kNoDeadline, sleeper);
+    } catch (...) {
+      inner_.show_status("");
+      throw;
+    }
   }
   if (!wake_on_key || keys_[next_].wait > wait.number) {
     // A real key during a pause for something else stops the replay once

@@ -23,11 +23,15 @@ namespace vx {
 // wait at or after its own, within that wait's passes, and no sooner than
 // the time it first came; a real key stops the replay (ReplayStopped).
 // Where no recorded key can end a wait for a key (rests()), the replay
-// rests on its last screen until a real key comes, as a viewer watches it;
+// rests on its last screen until a real key comes, as a viewer watches it,
+// and the machine below is told so beside the picture (kEndedStatus);
 // watched by no one (an export), it is over there (ReplayRests).
 class ReplayMachine : public ForwardingMachine, public KeySource {
  public:
   enum class Watched { kByAViewer, kByNoOne };
+  // The status line of a replay that rests on its last screen
+  // (Machine::show_status): a still picture is not taken for a hang.
+  static constexpr std::string_view kEndedStatus = "the recorded game has ended; press any key to leave";
   ReplayMachine(Machine& inner, Recording recording, Watched watched = Watched::kByAViewer);
 
   std::uint64_t seed() override { return seed_; }

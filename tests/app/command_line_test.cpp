@@ -10,6 +10,25 @@
 namespace vx {
 namespace {
 
+// The command line of the words `argv` and then `args`.
+CommandLine parsed(std::vector<const char*> argv, const std::vector<const char*>& args) {
+  argv.insert(argv.end(), args.begin(), args.end());
+  return parse_command_line(static_cast<int>(argv.size()), argv.data());
+}
+
+// Whether `got` is a run to play, checked against `mistake`: "" wants one,
+// anything else a mistake told on one line whose message holds it.
+bool expect_outcome(const CommandLine& got, const char* mistake, const std::string& shown) {
+  if (*mistake != '\0') {
+    EXPECT_EQ(got.action, CommandLine::Action::kMistake) << shown;
+    EXPECT_NE(got.mistake.find(mistake), std::string::npos) << shown << ": " << got.mistake;
+    EXPECT_EQ(got.mistake.find('\n'), std::string::npos) << got.mistake;
+    return false;
+  }
+  EXPECT_EQ(got.action, CommandLine::Action::kPlay) << shown << ": " << got.mistake;
+  return true;
+}
+
 TEST(CommandLine, WindowWhenAskedOrStartedFromADesktopWithoutATerminal) {
   const struct {
     bool asked, terminal;
@@ -148,8 +167,36 @@ TEST(CommandLine, AReplayIsWatchedFasterOrMadeIntoAPicture) {
   }
 }
 
+TEST(CommandLine, TheWindowOrTheExportShowsThePictureInTheShapeAsked) {
+  constexpr auto kSquare = PictureShape::kSquarePixels;
+  constexpr auto k43 = PictureShape::kFourByThree;
+  const struct {
+    std::vector<const char*> args;
+    PictureShape aspect;
+    const char* mistake;  // part of the message; "" for none
+  } cases[] = {
+      {{"--window"}, kSquare, ""},
+      {{"--window", "--aspect", "4:3"}, k43, ""},
+      {{"--aspect", "1:1", "--window"}, kSquare, ""},
+      {{"--replay", "a.vxr", "--window", "--aspect", "4:3", "--speed", "2"}, k43, ""},
+      {{"--replay", "a.vxr", "--export", "g.gif", "--aspect", "4:3"}, k43, ""},
+      {{"--aspect", "4:3", "--replay", "a.vxr", "--export", "end.png", "--scale", "2"}, k43, ""},
+      {{"--aspect", "4:3"}, kSquare, "--aspect needs a picture to shape: --window or --export FILE"},
+      {{"--replay", "a.vxr", "--aspect", "4:3"}, kSquare, "--aspect needs a picture to shape"},
+      {{"--window", "--aspect", "16:9"}, kSquare, "--aspect takes 1:1 or 4:3"},
+      {{"--window", "--aspect", "4:3x"}, kSquare, "--aspect takes 1:1 or 4:3"},
+      {{"--window", "--aspect"}, kSquare, "--aspect needs a shape: 1:1 or 4:3"},
+      {{"--window", "--aspect", ""}, kSquare, "--aspect needs a shape: 1:1 or 4:3"},
+      {{"--window", "--aspect", "4:3", "--aspect", "1:1"}, kSquare, "--aspect given twice"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine got = parsed({"virxanel"}, c.args);
+    if (!expect_outcome(got, c.mistake, ::testing::PrintToString(c.args))) continue;
+    EXPECT_EQ(got.aspect, c.aspect) << ::testing::PrintToString(c.args);
+  }
+}
+
 TEST(CommandLine, AnExportCanStartAndEndWhereItIsAsked) {
-  using Action = CommandLine::Action;
   constexpr std::int64_t kS = 1'000'000'000;
   constexpr std::optional<std::int64_t> kNone;
   const struct {
@@ -189,17 +236,9 @@ TEST(CommandLine, AnExportCanStartAndEndWhereItIsAsked) {
       {{"--export", "end.png", "--from", "play"}, false, kNone, kNone, "--from needs an animation"},
   };
   for (const auto& c : cases) {
-    std::vector<const char*> argv = {"virxanel", "--replay", "a.vxr"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const CommandLine got = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    const CommandLine got = parsed({"virxanel", "--replay", "a.vxr"}, c.args);
     const std::string shown = ::testing::PrintToString(c.args);
-    if (*c.mistake != '\0') {
-      EXPECT_EQ(got.action, Action::kMistake) << shown;
-      EXPECT_NE(got.mistake.find(c.mistake), std::string::npos) << shown << ": " << got.mistake;
-      EXPECT_EQ(got.mistake.find('\n'), std::string::npos) << got.mistake;
-      continue;
-    }
-    EXPECT_EQ(got.action, Action::kPlay) << shown << ": " << got.mistake;
+    if (!expect_outcome(got, c.mistake, shown)) continue;
     EXPECT_EQ(got.from_play, c.from_play) << shown;
     EXPECT_EQ(got.from_ns, c.from_ns) << shown;
     EXPECT_EQ(got.to_ns, c.to_ns) << shown;

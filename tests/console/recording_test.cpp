@@ -96,6 +96,8 @@ struct Ending {
   std::vector<std::string> rows;
   std::int32_t score = 0;
   HighScoreTable table;
+  int start_level = 0;  // as the options screen set them
+  int junk_rows = 0;
 };
 
 Ending ending(const Console& con, const Game& game) {
@@ -103,27 +105,33 @@ Ending ending(const Console& con, const Game& game) {
   for (int r = 1; r <= Screen::kRows; ++r) out.rows.push_back(con.screen().row_text(r));
   out.score = game.state.score;
   out.table = game.high_scores;
+  out.start_level = game.settings.level;
+  out.junk_rows = game.settings.junk_rows;
   return out;
 }
 
-TEST(Recording, AReplayEndsOnTheSameScreenAndScoreAndWritesNothing) {
+// The whole session of script_session played and recorded: the
+// recording's text, and how the session ended.
+std::string record_session(Ending* original = nullptr) {
   std::string text;
-  Ending original;
   TestMachine played(4242);
-  {
-    Recorder recorder([&text](std::string_view line) { text += line; });
-    SessionPlan plan;
-    plan.recorder = &recorder;
-    Session session(played, std::move(plan));
-    const Game& game = session.game();
-    script_session(played);
-    session.run();
-    original = ending(session.console(), game);
-    ASSERT_EQ(game.settings.level, 2);
-    ASSERT_EQ(game.settings.junk_rows, 4);
-    ASSERT_GT(original.score, 0);
-    ASSERT_EQ(original.table.rank(1).name, "ZOE");
-  }
+  Recorder recorder([&text](std::string_view line) { text += line; });
+  SessionPlan plan;
+  plan.recorder = &recorder;
+  Session session(played, std::move(plan));
+  script_session(played);
+  session.run();
+  if (original != nullptr) *original = ending(session.console(), session.game());
+  return text;
+}
+
+TEST(Recording, AReplayEndsOnTheSameScreenAndScoreAndWritesNothing) {
+  Ending original;
+  const std::string text = record_session(&original);
+  ASSERT_EQ(original.start_level, 2);
+  ASSERT_EQ(original.junk_rows, 4);
+  ASSERT_GT(original.score, 0);
+  ASSERT_EQ(original.table.rank(1).name, "ZOE");
 
   Recording recording;
   std::string error;
@@ -144,6 +152,69 @@ TEST(Recording, AReplayEndsOnTheSameScreenAndScoreAndWritesNothing) {
   EXPECT_EQ(shown.replacements(), 0) << "a replay never writes the real file";
   // Once its keys are spent, it waits on its last screen for a real key.
   EXPECT_THROW(con.wait_key(), TestMachine::Stalled);
+}
+
+// A TestMachine that lets the test look at the run each time a status line
+// is told.
+class StatusMachine : public TestMachine {
+ public:
+  using TestMachine::TestMachine;
+  std::function<void()> on_status;
+  void show_status(std::string_view line) override {
+    TestMachine::show_status(line);
+    if (on_status) on_status();
+  }
+};
+
+// A replay that rests on its last screen says so beside the picture, so
+// that a still screen is not taken for a hang, at every speed, and takes it
+// away when the viewer's key ends it; a replay stopped before its end, and
+// one that no one watches (an export), say nothing.
+TEST(Recording, AReplayRestingOnItsLastScreenSaysSoBesideItAndOnlyThen) {
+  Recording recording;
+  std::string error;
+  ASSERT_TRUE(parse_recording(record_session(), recording, error)) << error;
+  ASSERT_FALSE(recording.keys.empty());
+  // Well after the replay's end, at its own pace.
+  const std::int64_t after_the_end = tick_at(recording.keys.back().at_ns) + 200;
+  const std::vector<std::string> ended = {std::string(ReplayMachine::kEndedStatus), ""};
+  const struct {
+    const char* what;
+    int speed;
+    bool watched;
+    std::int64_t viewer_key_tick;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"watched to its end", 1, true, after_the_end, ended},
+      {"watched to its end four times as fast", 4, true, after_the_end, ended},
+      {"stopped by the viewer half way", 1, true, 300, {}},
+      {"exported", 1, false, after_the_end, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StatusMachine shown(1);
+    shown.at_tick(c.viewer_key_tick, "q");
+    SessionPlan plan;
+    plan.replay = recording;
+    plan.speed = c.speed;
+    plan.replay_watched = c.watched;
+    Session session(shown, std::move(plan));
+    bool spent_when_told = true;
+    shown.on_status = [&] { spent_when_told = spent_when_told && session.replay_spent(); };
+    bool stopped = false, rested = false;
+    try {
+      session.run();
+      session.console().wait_key();
+    } catch (const ReplayStopped&) {
+      stopped = true;
+    } catch (const ReplayRests&) {
+      rested = true;
+    }
+    EXPECT_EQ(shown.statuses, c.told);
+    EXPECT_TRUE(spent_when_told) << "told before every recorded key was taken";
+    EXPECT_EQ(stopped, c.watched) << "the viewer's key did not end the replay";
+    EXPECT_EQ(rested, !c.watched);
+  }
 }
 
 // A TestMachine that lets the test look at the game each time the game

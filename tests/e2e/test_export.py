@@ -17,6 +17,7 @@ import pytest
 
 import runs
 from conftest import REPO
+from drivers.xvfb import Picture, differences
 from scores import DEFAULT_TABLE
 
 REPLAYS = REPO / "tests" / "replays"
@@ -55,6 +56,11 @@ def frames(gif):
     return [tuple(int(n) for n in line.split()) for line in listed.splitlines()]
 
 
+def size_of(gif):
+    """A GIF's width and height, its logical screen's."""
+    return magick("identify", "-format", "%W %H\n", gif).splitlines()[0]
+
+
 def renderers_last_screen(tool, recording, folder):
     """The renderer's picture of the screen `recording` ends on, as a PPM."""
     picture = folder / "reference.ppm"
@@ -84,7 +90,7 @@ def test_a_recorded_game_as_pictures(program, tool, run_dir, scores_file, game):
     reference = renderers_last_screen(tool, recording, run_dir)
     gif = run_dir / (game + ".gif")
     exported(program, run_dir, "--replay", recording, "--export", gif)
-    assert magick("identify", "-format", "%W %H\n", gif).splitlines()[0] == "720 400", "the GIF is not 720x400"
+    assert size_of(gif) == "720 400", "the GIF is not 720x400"
     count = len(magick("identify", gif).splitlines())
     assert count > 20, "only %d frames" % count
     total = sum(frame[4] for frame in frames(gif))
@@ -111,14 +117,30 @@ def test_a_larger_scale(program, tool, run_dir, scores_file):
     recording = REPLAYS / "junk_rows.vxr"
     exported(program, run_dir, "--replay", recording, "--export", "small.gif")
     exported(program, run_dir, "--replay", recording, "--export", "large.gif", "--scale", "2")
-    assert magick("identify", "-format", "%W %H\n", run_dir / "large.gif").splitlines()[0] == "1440 800", \
-        "--scale 2 is not 1440x800"
+    assert size_of(run_dir / "large.gif") == "1440 800", "--scale 2 is not 1440x800"
     doubled = [(2 * w, 2 * h, 2 * x, 2 * y, delay) for w, h, x, y, delay in frames(run_dir / "small.gif")]
     assert frames(run_dir / "large.gif") == doubled, "--scale 2 has other frames"
     exported(program, run_dir, "--replay", recording, "--export", "large.png", "--scale", "3")
     magick("convert", renderers_last_screen(tool, recording, run_dir), "-sample", "300%", run_dir / "reference.png")
     apart = pixels_apart(run_dir / "large.png", run_dir / "reference.png")
     assert apart == "0", "--scale 3: the PNG differs from the renderer's picture in %s pixels" % apart
+
+
+def test_at_four_by_three(program, tool, run_dir, scores_file):
+    # --aspect 4:3: the GIF 720x540 with the square one's frames for as
+    # long, and the PNG at scale 2 the renderer's picture at 1440x1080, each
+    # pixel a block of whole pixels, 2 wide and 2 or 3 tall.
+    recording = REPLAYS / "junk_rows.vxr"
+    exported(program, run_dir, "--replay", recording, "--export", "square.gif")
+    exported(program, run_dir, "--replay", recording, "--export", "crt.gif", "--aspect", "4:3")
+    assert size_of(run_dir / "crt.gif") == "720 540", "--aspect 4:3 is not 720x540"
+    delays = [frame[4] for frame in frames(run_dir / "crt.gif")]
+    assert delays == [frame[4] for frame in frames(run_dir / "square.gif")], "--aspect 4:3 has other frames"
+    exported(program, run_dir, "--replay", recording, "--export", "crt.png", "--aspect", "4:3", "--scale", "2")
+    png = Picture.read(run_dir / "crt.png")
+    wanted = Picture.read(renderers_last_screen(tool, recording, run_dir)).stretched(1440, 1080)
+    assert png == wanted, "--aspect 4:3 --scale 2: the PNG is not the renderer's picture in blocks: %s" % (
+        differences(png, wanted))
 
 
 @pytest.fixture

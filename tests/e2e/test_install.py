@@ -152,7 +152,7 @@ FACTS = ["HIGHSCOR", "PLAY AGAIN (Y/N)", "Skill level (1-7)", "Number of initial
          "--help", "virxanel {version}", "--record file", "--replay file", "--window", "720\u00d7400", "Alt+Enter",
          "WAYLAND_DISPLAY", "NO_COLOR", "COLORTERM", "truecolor", "--mute", "--data-home", "XDG_DATA_HOME",
          "~/.local/share/virxanel/HIGHSCOR", "d-pad left, left stick left", "B (the east button)", "Start Enter",
-         "Back Escape"]
+         "Back Escape", "--aspect shape", "VIRXANEL: the recorded game has ended; press any key to leave"]
 
 
 def test_the_manual_page(root, version):

@@ -546,6 +546,49 @@ TEST(ReplayExport, ALargerScaleDrawsEachPixelAsASquare) {
   EXPECT_EQ(differ, 0);
 }
 
+// At 4:3 the GIF is 720x540 times the scale, its frames the same, each
+// rectangle the blocks of the square one's pixels, and every pixel of every
+// picture the one pixel of the square picture that the shared rule maps it
+// to: rows of whole pixels, nothing blended.
+TEST(ReplayExport, AtFourByThreeEachPixelIsASolidBlockOfNearestRows) {
+  const Recording recording = recorded("high_score_name");
+  const Exported square = export_of(recording, play_game);
+  ASSERT_TRUE(square.ok) << square.error;
+  const gif::File small = gif::read(square.bytes);
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    const Exported e =
+        export_of(recording, play_game, {.format = PictureFormat::kGif, .scale = scale, .shape = PictureShape::kFourByThree});
+    ASSERT_TRUE(e.ok) << e.error;
+    const gif::File shaped = gif::read(e.bytes);
+    ASSERT_EQ((std::vector<int>{shaped.width, shaped.height}), (std::vector<int>{720 * scale, 540 * scale}));
+    ASSERT_EQ(shaped.frames.size(), small.frames.size());
+    const auto across = [&](int x) { return shown_edge(x, kFrameWidth, shaped.width); };
+    const auto down = [&](int y) { return shown_edge(y, kFrameHeight, shaped.height); };
+    for (std::size_t i = 0; i < small.frames.size(); ++i) {
+      SCOPED_TRACE(i);
+      const gif::Frame& s = small.frames[i];
+      const gif::Frame& l = shaped.frames[i];
+      EXPECT_EQ(l.delay_cs, s.delay_cs);
+      EXPECT_EQ((std::vector<int>{l.x, l.y, l.x + l.w, l.y + l.h}),
+                (std::vector<int>{across(s.x), down(s.y), across(s.x + s.w), down(s.y + s.h)}));
+    }
+    // Every picture along the way, not only the last.
+    for (std::size_t i = 0; i < small.frames.size(); i += 7) {
+      const std::vector<std::uint8_t>& a = small.frames[i].canvas;
+      const std::vector<std::uint8_t>& b = shaped.frames[i].canvas;
+      int differ = 0;
+      for (int y = 0; y < shaped.height; ++y) {
+        const int sy = source_pixel(y, kFrameHeight, shaped.height);
+        for (int x = 0; x < shaped.width; ++x)
+          differ += b[std::size_t(y) * std::size_t(shaped.width) + std::size_t(x)] !=
+                    a[std::size_t(sy) * std::size_t(small.width) + std::size_t(x / scale)];
+      }
+      EXPECT_EQ(differ, 0) << "picture " << i;
+    }
+  }
+}
+
 std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
   return std::uint32_t(static_cast<unsigned char>(bytes[at])) << 24 |
          std::uint32_t(static_cast<unsigned char>(bytes[at + 1])) << 16 |
@@ -554,9 +597,19 @@ std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
 }
 
 TEST(ReplayExport, APngOfTheLastScreenInTheSixteenColours) {
-  for (const int scale : {1, 3}) {
-    SCOPED_TRACE(scale);
-    const Exported e = export_of(recorded("junk_rows"), play_game, {.format = PictureFormat::kPng, .scale = scale});
+  const struct {
+    int scale;
+    PictureShape shape;
+    int width, height;
+  } sizes[] = {
+      {1, PictureShape::kSquarePixels, kFrameWidth, kFrameHeight},
+      {3, PictureShape::kSquarePixels, 3 * kFrameWidth, 3 * kFrameHeight},
+      {2, PictureShape::kFourByThree, 1440, 1080},
+  };
+  for (const auto& [scale, shape, width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(scale) + " " + picture_shape_name(shape));
+    const Exported e =
+        export_of(recorded("junk_rows"), play_game, {.format = PictureFormat::kPng, .scale = scale, .shape = shape});
     ASSERT_TRUE(e.ok) << e.error;
     const std::string& png = e.bytes;
     ASSERT_GT(png.size(), 8u + 25u);
@@ -569,8 +622,8 @@ TEST(ReplayExport, APngOfTheLastScreenInTheSixteenColours) {
       const std::string kind = png.substr(at + 4, 4);
       kinds.push_back(kind);
       if (kind == "IHDR") {
-        EXPECT_EQ(big_endian(png, at + 8), std::uint32_t(kFrameWidth * scale));
-        EXPECT_EQ(big_endian(png, at + 12), std::uint32_t(kFrameHeight * scale));
+        EXPECT_EQ(big_endian(png, at + 8), std::uint32_t(width));
+        EXPECT_EQ(big_endian(png, at + 12), std::uint32_t(height));
         EXPECT_EQ(png[at + 16], 4) << "four bits a pixel";
         EXPECT_EQ(png[at + 17], 3) << "colours from a palette";
       }

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +83,7 @@ std::vector<std::string> terminal_rows(const View& view) {
 //   key MS C      type C in MS milliseconds
 //   resize MS     change the window's size in MS milliseconds
 //   shown         answer, on the other pipe, the 25 rows on view
+//   title         answer, on the other pipe, the terminal's title
 //   result TEXT   the case's summary (Checks::summary)
 
 using posix::write_all;
@@ -112,6 +114,10 @@ class PtyChildOutside final : public Outside {
       }
     }
     return same;
+  }
+  std::optional<std::string> beside_the_picture() override {
+    if (!write_all(requests_, "title\n")) return std::nullopt;
+    return read_line();
   }
   double heard_hz() override { return heard_in_capture(folder_ + "/sound.raw"); }
   std::string file_name() override { return folder_ + "/HIGHSCOR"; }
@@ -162,6 +168,8 @@ TEST_P(TerminalSeam, KeepsTheContract) {
     return run_in_terminal(c, requests[1], answers[0], folder.path().string());
   };
   testing::PtySession terminal(options);
+  // The title the terminal had before the program: what it gets back.
+  terminal.screen().set_title("the terminal's own title");
   ::close(requests[1]);
   ::close(answers[0]);
   ::fcntl(requests[0], F_SETFL, ::fcntl(requests[0], F_GETFL) | O_NONBLOCK);
@@ -187,15 +195,18 @@ TEST_P(TerminalSeam, KeepsTheContract) {
         due.push_back({now + std::stoll(line.substr(4, space - 4)) * 1'000'000, line.substr(space + 1)});
       } else if (line.rfind("resize ", 0) == 0) {
         due.push_back({now + std::stoll(line.substr(7)) * 1'000'000, ""});
-      } else if (line == "shown") {
+      } else if (line == "shown" || line == "title") {
         // Whatever the child wrote before it asked, read to its end.
         for (std::size_t before = 0; before != terminal.total_bytes();) {
           before = terminal.total_bytes();
           terminal.pump_for(100);
         }
-        std::string rows;
-        for (int row = 1; row <= Screen::kRows; ++row) rows += terminal.screen().row_utf8(row) + "\n";
-        ASSERT_TRUE(write_all(answers[1], rows));
+        std::string answer = terminal.screen().title() + "\n";
+        if (line == "shown") {
+          answer.clear();
+          for (int row = 1; row <= Screen::kRows; ++row) answer += terminal.screen().row_utf8(row) + "\n";
+        }
+        ASSERT_TRUE(write_all(answers[1], answer));
       } else if (line.rfind("result ", 0) == 0) {
         summary = line.substr(7);
       }
@@ -317,6 +328,9 @@ class WindowOutside final : public Outside {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+  }
+  std::optional<std::string> beside_the_picture() override {
+    return shell_line("xdotool getwindowname " + window_ + " 2>/dev/null");
   }
   double heard_hz() override { return heard_in_capture(folder_ + "/sound.raw"); }
   std::string file_name() override { return folder_ + "/HIGHSCOR"; }

@@ -43,6 +43,7 @@ class MemoryOutside final : public Outside {
     seen = differences(*shown_, view.screen);
     return seen.empty();
   }
+  std::optional<std::string> beside_the_picture() override { return machine_.status(); }
   double heard_hz() override { return machine_.tones().empty() ? 0 : machine_.tones().back().freq_hz; }
   std::string file_name() override { return "HIGHSCOR"; }
 

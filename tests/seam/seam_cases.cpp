@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "console/clock.h"
@@ -162,6 +164,48 @@ void present_shows_the_view_and_its_changes(Outside& out, Checks& checks) {
   checks.expect(changed, "the changed picture is not on view: " + seen);
 }
 
+// What is beside the picture once `awaited` holds of it, looking again for
+// a while (a display server takes a moment); what was seen last otherwise.
+std::optional<std::string> beside_once(Outside& out, const std::function<bool(const std::string&)>& awaited) {
+  std::optional<std::string> seen = out.beside_the_picture();
+  for (int tries = 0; seen && !awaited(*seen) && tries < 40; ++tries) {
+    out.pause(50);
+    seen = out.beside_the_picture();
+  }
+  return seen;
+}
+
+// A status line goes beside the picture, never on it, and taking it away
+// gives back what was there before; told again, it comes again.
+void a_status_line_stays_beside_the_picture(Outside& out, Checks& checks) {
+  Machine& m = out.machine();
+  Screen screen;
+  draw_sample(screen);
+  m.present(view_of(screen));
+  const std::optional<std::string> before = out.beside_the_picture();
+  const std::string line = "the seam's own status line";
+  const auto holds_line = [&](const std::string& seen) { return seen.find(line) != std::string::npos; };
+  const auto as_before = [&](const std::string& seen) { return before && seen == *before; };
+  for (int round = 1; round <= 2; ++round) {
+    const std::string when = round == 1 ? "" : " again";
+    std::string seen;
+    m.show_status(line);
+    checks.expect(out.shows(view_of(screen), seen), "showing a status line" + when + " changed the picture: " + seen);
+    const std::optional<std::string> during = beside_once(out, holds_line);
+    m.show_status("");
+    checks.expect(out.shows(view_of(screen), seen),
+                  "taking the status line away" + when + " changed the picture: " + seen);
+    const std::optional<std::string> after = beside_once(out, as_before);
+    if (!before || !during || !after) {
+      checks.skip("nothing outside this machine can look beside its picture");
+      return;
+    }
+    checks.expect(holds_line(*during), "beside the picture" + when + " is '" + *during + "', not the status line");
+    checks.expect(as_before(*after),
+                  "taking the status line away" + when + " left '" + *after + "' where '" + *before + "' was");
+  }
+}
+
 // --- sound ---
 
 void a_tone_sounds_without_waiting(Outside& out, Checks& checks) {
@@ -234,6 +278,7 @@ const std::vector<Case>& cases() {
       {"ADeadlinePastCollectsTheKeysAtOnce", a_deadline_past_collects_the_keys_at_once},
       {"ALostPictureEndsASleep", a_lost_picture_ends_a_sleep},
       {"PresentShowsTheViewAndItsChanges", present_shows_the_view_and_its_changes},
+      {"AStatusLineStaysBesideThePicture", a_status_line_stays_beside_the_picture},
       {"AToneSoundsWithoutWaiting", a_tone_sounds_without_waiting},
       {"AFileIsReadAsItWasLastReplaced", a_file_is_read_as_it_was_last_replaced},
   };

@@ -8,6 +8,7 @@
 // framework), so that the same cases run in a test program, in a child on
 // a pseudo-terminal and in the browser build.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,11 @@ class Outside {
   // shows them, or its pixels as the renderer draws them; `seen` tells
   // what was seen instead.
   virtual bool shows(const View& view, std::string& seen) = 0;
+  // What is on view beside the picture, where a machine shows its status
+  // line (a window's title, a terminal's title); nullopt where nothing
+  // outside can look at such a place.
+  virtual std::optional<std::string> beside_the_picture() { return std::nullopt; }
+
   // The pitch of what the speaker sounded last, in Hz; 0 for silence.
   virtual double heard_hz() = 0;
 

@@ -119,6 +119,10 @@ class TestMachine : public Machine {
   // Whether it draws the blinking itself, as a window does (a terminal does
   // not): then the Console shows it each blink.
   bool blinks = false;
+  // Every status line told beside the picture (show_status), in order; the
+  // one on view is the last ("" none).
+  std::vector<std::string> statuses;
+  std::string status() const { return statuses.empty() ? std::string() : statuses.back(); }
 
   // --- Machine ---
   std::int64_t now_ns() override { return now_; }
@@ -126,6 +130,7 @@ class TestMachine : public Machine {
   bool draws_blink() const override { return blinks; }
   bool picture_lost() const override { return lost_; }
   void present(const View& view) override;
+  void show_status(std::string_view line) override { statuses.emplace_back(line); }
   void sound(const Tone& tone) override;
   std::uint64_t seed() override { return seed_; }
   StoredFile read_file(const std::string& name) override;

@@ -9,10 +9,11 @@
 
 namespace vx::exporter {
 
-GifEncoder::GifEncoder(int width, int height, int scale, ByteSink sink)
-    : width_(width), height_(height), scale_(scale), sink_(std::move(sink)) {
-  if (width <= 0 || height <= 0 || scale <= 0 || width * scale > 0xFFFF || height * scale > 0xFFFF)
-    throw EncodeError("a GIF cannot be " + std::to_string(width * scale) + "x" + std::to_string(height * scale));
+GifEncoder::GifEncoder(int width, int height, PictureSize shown, ByteSink sink)
+    : width_(width), height_(height), shown_(shown), sink_(std::move(sink)) {
+  if (width <= 0 || height <= 0 || shown.width < width || shown.height < height || shown.width > 0xFFFF ||
+      shown.height > 0xFFFF)
+    throw EncodeError("a GIF cannot be " + std::to_string(shown.width) + "x" + std::to_string(shown.height));
   int code = 0;
   gif_ = EGifOpen(this, &GifEncoder::output, &code);
   if (gif_ == nullptr) fail("begin", code);
@@ -35,10 +36,10 @@ void GifEncoder::begin() {
   }
   ColorMapObject* palette = GifMakeMapObject(16, colours);
   if (palette == nullptr) fail("begin", E_GIF_ERR_NOT_ENOUGH_MEM);
-  const int put = EGifPutScreenDesc(gif_, width_ * scale_, height_ * scale_, 8, 0, palette);
+  const int put = EGifPutScreenDesc(gif_, shown_.width, shown_.height, 8, 0, palette);
   GifFreeMapObject(palette);
   if (put == GIF_ERROR) fail("begin", gif_->Error);
-  line_.resize(std::size_t(width_) * std::size_t(scale_));
+  line_.resize(std::size_t(shown_.width));
 }
 
 GifEncoder::~GifEncoder() { discard(); }
@@ -74,12 +75,17 @@ void GifEncoder::put_frame(const Picture& picture, const Rect& area, std::int64_
   const std::size_t size = EGifGCBToExtension(&control, extension);
   if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(size), extension) == GIF_ERROR)
     fail("write", gif_->Error);
-  const int w = area.w * scale_;
-  if (EGifPutImageDesc(gif_, area.x * scale_, area.y * scale_, w, area.h * scale_, false, nullptr) == GIF_ERROR)
-    fail("write", gif_->Error);
+  // The area's blocks: from the first pixel of its first to the last of its
+  // last, across and down.
+  const int x0 = shown_edge(area.x, width_, shown_.width);
+  const int y0 = shown_edge(area.y, height_, shown_.height);
+  const int w = shown_edge(area.x + area.w, width_, shown_.width) - x0;
+  const int h = shown_edge(area.y + area.h, height_, shown_.height) - y0;
+  if (EGifPutImageDesc(gif_, x0, y0, w, h, false, nullptr) == GIF_ERROR) fail("write", gif_->Error);
   for (int y = area.y; y < area.y + area.h; ++y) {
-    scaled_row(picture, area, y, scale_, line_.data());
-    for (int copy = 0; copy < scale_; ++copy)
+    shown_row(picture, area, y, shown_.width, line_.data());
+    const int rows = shown_edge(y + 1, height_, shown_.height) - shown_edge(y, height_, shown_.height);
+    for (int copy = 0; copy < rows; ++copy)
       if (EGifPutLine(gif_, line_.data(), w) == GIF_ERROR) fail("write", gif_->Error);
   }
   ++frames_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/picture_place.h"
 #include "machines/export/encoding.h"
 #include "machines/export/picture.h"
 #include "machines/export/timeline.h"
@@ -22,9 +23,10 @@ class GifEncoder final : public FrameWriter {
   // frames that change nothing.
   static constexpr std::int64_t kLongestDelayCs = 65535;
 
-  // A GIF of pictures of width x height, each pixel drawn as a square of
-  // scale x scale. EncodeError when it cannot be begun.
-  GifEncoder(int width, int height, int scale, ByteSink sink);
+  // A GIF of pictures of width x height, shown at `shown` (at least that
+  // size), each pixel a solid block of whole pixels (console/picture_place.h).
+  // EncodeError when it cannot be begun.
+  GifEncoder(int width, int height, PictureSize shown, ByteSink sink);
   ~GifEncoder() override;
   GifEncoder(const GifEncoder&) = delete;
   GifEncoder& operator=(const GifEncoder&) = delete;
@@ -50,7 +52,7 @@ class GifEncoder final : public FrameWriter {
   GifFileType* gif_ = nullptr;
   int width_;
   int height_;
-  int scale_;
+  PictureSize shown_;
   ByteSink sink_;
   Picture last_;  // the picture the frames so far make
   std::vector<std::uint8_t> line_;

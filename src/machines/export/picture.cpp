@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "console/picture_place.h"
 #include "console/render/renderer.h"
 
 namespace vx::exporter {
@@ -84,15 +85,18 @@ Rect changed_rect(const Picture& before, const Picture& after) {
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
-void scaled_row(const Picture& picture, const Rect& area, int y, int scale, std::uint8_t* line) {
+void shown_row(const Picture& picture, const Rect& area, int y, int shown_width, std::uint8_t* line) {
   const std::uint8_t* in = picture.pixels.data() + std::size_t(y) * std::size_t(picture.width) + std::size_t(area.x);
-  if (scale == 1) {
+  if (shown_width == picture.width) {
     std::memcpy(line, in, std::size_t(area.w));
     return;
   }
+  int edge = shown_edge(area.x, picture.width, shown_width);
   for (int x = 0; x < area.w; ++x) {
-    std::memset(line, in[x], std::size_t(scale));
-    line += scale;
+    const int next = shown_edge(area.x + x + 1, picture.width, shown_width);
+    std::memset(line, in[x], std::size_t(next - edge));
+    line += next - edge;
+    edge = next;
   }
 }
 

@@ -33,8 +33,10 @@ Picture picture_of(std::span<const std::uint8_t> rgba, int width, int height);
 // same size differ; empty when they are equal.
 Rect changed_rect(const Picture& before, const Picture& after);
 
-// Row `y` of the area `area` of `picture`, each pixel repeated `scale` times:
-// area.w * scale indices into `line`.
-void scaled_row(const Picture& picture, const Rect& area, int y, int scale, std::uint8_t* line);
+// Row `y` of the area `area` of `picture`, the picture shown `shown_width`
+// pixels wide (at least its own width): each pixel repeated over the
+// columns it covers there (console/picture_place.h, shown_edge), the
+// columns of the area's blocks into `line`.
+void shown_row(const Picture& picture, const Rect& area, int y, int shown_width, std::uint8_t* line);
 
 }  // namespace vx::exporter

@@ -8,14 +8,18 @@
 
 namespace vx::exporter {
 
-std::string encode_png(const Picture& picture, int scale) {
-  if (picture.width <= 0 || picture.height <= 0 || scale <= 0) throw EncodeError("cannot make a PNG of no pixels");
-  const int width = picture.width * scale;
-  const int height = picture.height * scale;
+std::string encode_png(const Picture& picture, PictureSize shown) {
+  if (picture.width <= 0 || picture.height <= 0) throw EncodeError("cannot make a PNG of no pixels");
+  if (shown == PictureSize{}) shown = {picture.width, picture.height};
+  if (shown.width < picture.width || shown.height < picture.height)
+    throw EncodeError("cannot make a PNG smaller than its picture");
+  const int width = shown.width;
+  const int height = shown.height;
   std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height));
   const Rect whole{0, 0, picture.width, picture.height};
   for (int y = 0; y < height; ++y)
-    scaled_row(picture, whole, y / scale, scale, pixels.data() + std::size_t(y) * std::size_t(width));
+    shown_row(picture, whole, source_pixel(y, picture.height, height), width,
+              pixels.data() + std::size_t(y) * std::size_t(width));
   std::uint8_t palette[16 * 3];
   for (std::size_t i = 0; i < 16; ++i) {
     palette[i * 3] = static_cast<std::uint8_t>(render::kPalette[i] >> 16);

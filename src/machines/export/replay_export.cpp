@@ -84,7 +84,8 @@ bool export_replay(const Recording& recording, const ExportRequest& request, con
     std::int64_t start = 0;
     if (!start_of_part(request, ending, start, error)) return false;
     if (request.format == PictureFormat::kPng) {
-      if (!sink(encode_png(ending.last, request.scale))) throw EncodeError("cannot write the PNG");
+      if (!sink(encode_png(ending.last, picture_size(request.scale, request.shape))))
+        throw EncodeError("cannot write the PNG");
       if (result != nullptr) *result = {start, ending.end_ns, 1};
       return true;
     }
@@ -92,7 +93,7 @@ bool export_replay(const Recording& recording, const ExportRequest& request, con
     // The run that draws the frames: the same run, in the same virtual
     // time, so it ends where the first did.
     const std::int64_t total = ending.end_ns - start;
-    GifEncoder gif(render::kFrameWidth, render::kFrameHeight, request.scale, sink);
+    GifEncoder gif(render::kFrameWidth, render::kFrameHeight, picture_size(request.scale, request.shape), sink);
     Timeline timeline(gif);
     const auto on_time = [&](std::int64_t now) {
       if (request.progress) request.progress(std::clamp<std::int64_t>(now - start, 0, total), total);

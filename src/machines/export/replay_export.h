@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/picture_place.h"
 #include "console/picture_format.h"
 #include "console/recording.h"
 #include "console/replay_machine.h"
@@ -30,7 +31,11 @@ std::int64_t recording_length_ns(const Recording& recording);
 
 struct ExportRequest {
   PictureFormat format = PictureFormat::kGif;
-  int scale = 1;  // each pixel of the 720x400 picture drawn scale x scale
+  // Each column of the 720x400 picture drawn `scale` pixels wide, in
+  // `shape`: with square pixels each row as tall, at 4:3 1.35 times that
+  // (console/picture_place.h).
+  int scale = 1;
+  PictureShape shape = PictureShape::kSquarePixels;
   // The part exported, in the replay's time: from `from_ns` or, with
   // `from_play`, from the moment the first game's play begins (its first
   // wait of control passes, when the first piece is about to fall), to

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/machine.h"
 
@@ -55,12 +56,13 @@ class NativeMachine : public DeviceMachine {
 };
 
 // The one shape of opening a native machine: while no machine holds a
-// device, a new M takes its device (`what`) with M::start(error); nullptr,
-// with the one-line reason in `error`, when it cannot.
-template <class M>
-std::unique_ptr<DeviceMachine> open_machine(const char* what, std::string& error) {
+// device, a new M (made from `args`) takes its device (`what`) with
+// M::start(error); nullptr, with the one-line reason in `error`, when it
+// cannot.
+template <class M, class... Args>
+std::unique_ptr<DeviceMachine> open_machine(const char* what, std::string& error, Args&&... args) {
   if (!may_open(what, error)) return nullptr;
-  auto machine = std::make_unique<M>();
+  auto machine = std::make_unique<M>(std::forward<Args>(args)...);
   if (!machine->start(error)) return nullptr;
   return machine;
 }

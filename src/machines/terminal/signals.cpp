@@ -40,8 +40,15 @@ int g_pipe[2] = {-1, -1};
 std::atomic<bool> g_active{false};
 int g_fd = -1;
 termios g_modes{};
-char g_reset[256];
-std::size_t g_reset_len = 0;
+// The reset bytes, in two buffers: a new set is written into the one not
+// in use and then made current, so that a crash while they change (the
+// title set during play) writes one set or the other whole.
+struct ResetBytes {
+  char bytes[256];
+  std::size_t len = 0;
+};
+ResetBytes g_reset[2];
+std::atomic<int> g_reset_current{0};
 
 struct Saved {
   int sig;
@@ -208,15 +215,18 @@ sigset_t noted_signals() {
 void set_crash_restore(int fd, const termios& modes, std::string_view reset) {
   g_fd = fd;
   g_modes = modes;
-  g_reset_len = reset.size() < sizeof g_reset ? reset.size() : sizeof g_reset;
-  std::memcpy(g_reset, reset.data(), g_reset_len);
+  ResetBytes& next = g_reset[1 - g_reset_current.load()];
+  next.len = reset.size() < sizeof next.bytes ? reset.size() : sizeof next.bytes;
+  std::memcpy(next.bytes, reset.data(), next.len);
+  g_reset_current.store(1 - g_reset_current.load());
 }
 
 void set_terminal_active(bool active) { g_active = active; }
 
 void emergency_restore() {
   if (!g_active.exchange(false) || g_fd < 0) return;
-  write_all(g_fd, g_reset, g_reset_len);
+  const ResetBytes& reset = g_reset[g_reset_current.load()];
+  write_all(g_fd, reset.bytes, reset.len);
   ::tcsetattr(g_fd, TCSANOW, &g_modes);
 }
 

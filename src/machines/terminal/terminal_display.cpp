@@ -20,6 +20,7 @@
 // Screen::cursor_visible(). The capabilities are read by name here.
 #undef cursor_visible
 
+#include "console/status_title.h"
 #include "machines/terminal/keymap.h"
 
 namespace vx::term {
@@ -263,6 +264,14 @@ bool TerminalDisplay::open(std::string& error) {
   reset_bytes_ = capability("rmcup") + capability("cnorm") + capability("sgr0") +
                  capability("rmkx");
   if (reset_bytes_.empty()) reset_bytes_ = "\033[?1049l\033[?25h\033[0m";
+  const char* tmux = std::getenv("TMUX");
+  StatusLineCapabilities status_line;
+  status_line.present = has_flag("hs");
+  status_line.to = with_params(raw_capability("tsl"), 0);
+  status_line.from = capability("fsl");
+  status_line.off = capability("dsl");
+  title_ = title_strings(term, tmux != nullptr && *tmux != '\0', status_line);
+  titled_ = title_on_view_ = false;
   resized();
   return true;
 }
@@ -270,6 +279,7 @@ bool TerminalDisplay::open(std::string& error) {
 void TerminalDisplay::close() {
   if (screen_ == nullptr) return;
   set_term(screen_);
+  show_status("");
   // Curses does not know the colours and attributes we left on.
   send(strings_.sgr0);
   if (input_ != nullptr) delwin(input_);
@@ -281,6 +291,9 @@ void TerminalDisplay::close() {
 
 void TerminalDisplay::suspend() {
   if (screen_ == nullptr) return;
+  // The shell gets the terminal's own title back while the game is stopped.
+  if (title_on_view_) send(title_.restore);
+  title_on_view_ = false;
   send(strings_.sgr0);
   endwin();
 }
@@ -292,7 +305,23 @@ void TerminalDisplay::resume() {
   // drawn whole at the next present, the size taken anew.
   reset_prog_mode();
   keypad(input_, TRUE);
+  // Ours again, the terminal's own kept once more (a resize resumes too,
+  // with ours still on view).
+  if (titled_ && !title_on_view_) send(title_.show(title_text_, true));
+  title_on_view_ = titled_;
   resized();
+}
+
+void TerminalDisplay::show_status(std::string_view line) {
+  if (screen_ == nullptr || !title_.usable()) return;
+  if (line.empty()) {
+    if (title_on_view_) send(title_.restore);
+    titled_ = title_on_view_ = false;
+    return;
+  }
+  title_text_ = status_title(line);
+  send(title_.show(title_text_, !title_on_view_));
+  titled_ = title_on_view_ = true;
 }
 
 void TerminalDisplay::resized() {

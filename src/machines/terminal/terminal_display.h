@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <termios.h>
 
@@ -17,6 +18,7 @@
 #include "machines/terminal/cell_style.h"
 #include "machines/terminal/layout.h"
 #include "machines/terminal/shown_cells.h"
+#include "machines/terminal/terminal_title.h"
 
 struct screen;
 struct _win_st;
@@ -35,10 +37,10 @@ class TerminalDisplay {
   ~TerminalDisplay() { close(); }
   bool is_open() const { return screen_ != nullptr; }
 
-  // The terminal's modes before open() and the bytes that reset its screen,
-  // for the crash handler.
+  // The terminal's modes before open() and the bytes that reset its screen
+  // (and give back its title while ours is on view), for the crash handler.
   const termios& saved_modes() const { return saved_modes_; }
-  const std::string& reset_bytes() const { return reset_bytes_; }
+  std::string reset_bytes() const { return title_on_view_ ? reset_bytes_ + title_.restore : reset_bytes_; }
 
   // Leave the terminal for a while (Ctrl-Z) and come back to it.
   void suspend();
@@ -58,6 +60,11 @@ class TerminalDisplay {
   // While the terminal is too small: the message that says what it needs,
   // when it is not on view yet.
   void show_size_message();
+
+  // Shows `line` in the terminal's title after the game's name, where the
+  // terminal has one (terminal_title.h); "" gives the terminal its own
+  // title back, as close() and suspend() do.
+  void show_status(std::string_view line);
 
   // Reads the keys that have arrived into `keys`, as key strings, and drops
   // those it has no room for; with `keep` false all are read and dropped.
@@ -105,6 +112,10 @@ class TerminalDisplay {
   int cols_ = 0;
   ShownCells shown_;
   bool message_pending_ = false;
+  TitleStrings title_;
+  std::string title_text_;      // our title, while titled_
+  bool titled_ = false;         // a status line is told
+  bool title_on_view_ = false;  // ours is on view, the terminal's own saved
 };
 
 }  // namespace vx::term

@@ -117,6 +117,13 @@ class RealTerminal final : public posix::NativeMachine {
     if (is_open()) display_.present(view.screen);
   }
 
+  void show_status(std::string_view line) override {
+    if (!is_open()) return;
+    display_.show_status(line);
+    // A crash meanwhile gives the terminal its own title back too.
+    term::set_crash_restore(STDOUT_FILENO, display_.saved_modes(), display_.reset_bytes());
+  }
+
   void sound(const Tone& tone) override { audio_.queue(tone, now_ns()); }
 
  private:

@@ -38,11 +38,10 @@ std::vector<Rect> changed_areas(std::span<const std::uint8_t> before, std::span<
 }
 
 Rect target_area(const Rect& area, const Rect& place, int width, int height) {
-  const int scale = place.w / kPictureWidth;
-  const int x0 = std::max(0, place.x + area.x * scale);
-  const int y0 = std::max(0, place.y + area.y * scale);
-  const int x1 = std::min(width, place.x + (area.x + area.w) * scale);
-  const int y1 = std::min(height, place.y + (area.y + area.h) * scale);
+  const int x0 = std::max(0, place.x + shown_edge(area.x, kPictureWidth, place.w));
+  const int y0 = std::max(0, place.y + shown_edge(area.y, kPictureHeight, place.h));
+  const int x1 = std::min(width, place.x + shown_edge(area.x + area.w, kPictureWidth, place.w));
+  const int y1 = std::min(height, place.y + shown_edge(area.y + area.h, kPictureHeight, place.h));
   if (x1 <= x0 || y1 <= y0) return {};
   return {x0, y0, x1 - x0, y1 - y0};
 }
@@ -50,17 +49,16 @@ Rect target_area(const Rect& area, const Rect& place, int width, int height) {
 void blit_scaled(std::span<const std::uint8_t> frame, const Rect& area, const Rect& place, const Target& target) {
   const Rect out = target_area(area, place, target.width, target.height);
   if (out.w == 0) return;
-  const int scale = place.w / kPictureWidth;
   const PixelFormat& f = target.format;
   std::vector<std::uint32_t> line(static_cast<std::size_t>(out.w));
   int built_for = -1;  // the frame row that `line` holds
   for (int ty = out.y; ty < out.y + out.h; ++ty) {
-    const int sy = (ty - place.y) / scale;
+    const int sy = source_pixel(ty - place.y, kPictureHeight, place.h);
     std::uint32_t* row = target.pixels + static_cast<std::ptrdiff_t>(ty) * target.pitch;
     if (sy != built_for) {
       const std::uint8_t* src = frame.data() + static_cast<std::size_t>(sy) * kRowBytes;
       for (int tx = out.x; tx < out.x + out.w; ++tx) {
-        const std::uint8_t* p = src + static_cast<std::size_t>((tx - place.x) / scale) * 4;
+        const std::uint8_t* p = src + static_cast<std::size_t>(source_pixel(tx - place.x, kPictureWidth, place.w)) * 4;
         line[static_cast<std::size_t>(tx - out.x)] = (std::uint32_t{p[0]} << f.red_shift) |
                                                      (std::uint32_t{p[1]} << f.green_shift) |
                                                      (std::uint32_t{p[2]} << f.blue_shift) | f.opaque;

@@ -1,7 +1,8 @@
 #pragma once
 // Getting the 720x400 RGBA frame into the window's own pixels: which parts
-// of it changed since the frame before, and each of those copied at a whole
-// scale, every pixel a square block (nearest neighbour, never smoothed).
+// of it changed since the frame before, and each of those copied at the
+// picture's place, every pixel a solid block of whole window pixels
+// (nearest neighbour, never smoothed: console/picture_place.h).
 // Drawing only what changed keeps a falling piece to a few small copies.
 // Pure, tested without a display.
 

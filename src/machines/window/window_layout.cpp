@@ -1,24 +1,13 @@
 #include "machines/window/window_layout.h"
 
-#include <algorithm>
-
 namespace vx::window {
 
-int picture_scale(int width, int height) {
-  return std::max(1, std::min(width / kPictureWidth, height / kPictureHeight));
-}
+int picture_scale(int width, int height, PictureShape shape) { return vx::picture_scale(width, height, shape); }
 
-Rect picture_rect(int width, int height) {
-  const int scale = picture_scale(width, height);
-  const int w = kPictureWidth * scale;
-  const int h = kPictureHeight * scale;
-  // Halving rounds toward zero; a picture wider than the output is cut
-  // evenly at both edges.
-  return {(width - w) / 2, (height - h) / 2, w, h};
-}
+Rect picture_rect(int width, int height, PictureShape shape) { return place_picture(width, height, shape).rect; }
 
-int opening_scale(int usable_width, int usable_height) {
-  return picture_scale(usable_width - kDecorationWidth, usable_height - kDecorationHeight);
+int opening_scale(int usable_width, int usable_height, PictureShape shape) {
+  return vx::picture_scale(usable_width - kDecorationWidth, usable_height - kDecorationHeight, shape);
 }
 
 }  // namespace vx::window

@@ -13,6 +13,7 @@
 #include "machines/posix/native_machine.h"
 #include "machines/posix/posix_clock.h"
 #include "console/render/renderer.h"
+#include "console/status_title.h"
 #include "machines/sdl/sdl_audio.h"
 #include "machines/window/display_loss.h"
 #include "machines/window/event_wait.h"
@@ -52,6 +53,7 @@ void lose_display();
 
 class SdlWindow final : public posix::NativeMachine {
  public:
+  explicit SdlWindow(PictureShape shape) : shape_(shape) {}
   ~SdlWindow() override { close(); }
 
   bool start(std::string& error) {
@@ -81,14 +83,15 @@ class SdlWindow final : public posix::NativeMachine {
 
     SDL_Rect usable{0, 0, window::kPictureWidth, window::kPictureHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    const int scale = window::opening_scale(usable.w, usable.h);
-    window_ = SDL_CreateWindow("VIRXANEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               window::kPictureWidth * scale, window::kPictureHeight * scale,
-                               SDL_WINDOW_RESIZABLE);
+    const PictureSize opening = picture_size(window::opening_scale(usable.w, usable.h, shape_), shape_);
+    window_ = SDL_CreateWindow(status_title("").c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               opening.width, opening.height, SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) return fail(error, "cannot open a window: ");
-    SDL_SetWindowMinimumSize(window_, window::kPictureWidth, window::kPictureHeight);
-    // The window's own pixels, written by us: whole-number scales of square
-    // pixels, nothing smoothed, and only the parts that changed sent on.
+    const PictureSize smallest = picture_size(1, shape_);
+    SDL_SetWindowMinimumSize(window_, smallest.width, smallest.height);
+    // The window's own pixels, written by us: whole-number scales (rows of
+    // two heights at 4:3), nothing smoothed, and only the parts that changed
+    // sent on.
     if (SDL_GetWindowSurface(window_) == nullptr) return fail(error, "cannot draw in a window: ");
     pixels_.resize(render::kFrameBytes);
     shown_.resize(render::kFrameBytes);
@@ -158,6 +161,10 @@ class SdlWindow final : public posix::NativeMachine {
   bool picture_lost() const override { return redraw_; }
   void present(const View& view) override {
     if (is_open()) draw(view);
+  }
+
+  void show_status(std::string_view line) override {
+    if (is_open() && !display_lost_) SDL_SetWindowTitle(window_, status_title(line).c_str());
   }
 
   void sound(const Tone& tone) override { audio_.queue(tone, now_ns()); }
@@ -234,7 +241,7 @@ class SdlWindow final : public posix::NativeMachine {
   // Puts the new frame (pixels_) on `canvas`: all of it after the window
   // lost its picture, else only what differs from the frame shown (shown_).
   void paint(SDL_Surface* surface, SDL_Surface* canvas) {
-    const window::Rect place = window::picture_rect(canvas->w, canvas->h);
+    const window::Rect place = window::picture_rect(canvas->w, canvas->h, shape_);
     std::vector<window::Rect> areas;
     if (redraw_) {
       SDL_FillRect(canvas, nullptr, SDL_MapRGB(canvas->format, 0, 0, 0));
@@ -340,6 +347,7 @@ class SdlWindow final : public posix::NativeMachine {
     std::exit(kClosedStatus);
   }
 
+  PictureShape shape_;
   SdlAudio audio_;
   window::WindowGamepads pads_;
   bool video_ = false;
@@ -367,8 +375,8 @@ void lose_display() {
 
 }  // namespace
 
-std::unique_ptr<DeviceMachine> open_window_machine(std::string& error) {
-  return posix::open_machine<SdlWindow>("its window", error);
+std::unique_ptr<DeviceMachine> open_window_machine(std::string& error, PictureShape shape) {
+  return posix::open_machine<SdlWindow>("its window", error, shape);
 }
 
 }  // namespace vx

@@ -121,6 +121,10 @@ class Pane:
     def shows(self, text):
         return text in self.screen()
 
+    def title(self):
+        """The pane's title, as the program in it set it (tmux's #{pane_title})."""
+        return self.terminal.tmux("display-message", "-p", "-t", self.name, "#{pane_title}").stdout.rstrip("\n")
+
     def wait_until(self, test, what, limit=10.0):
         """The screen once test(screen) is true; Timeout, naming `what` (what
         was waited for) and showing the screen, when it is not after `limit`

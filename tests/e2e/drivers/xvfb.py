@@ -186,6 +186,18 @@ class Window:
         """The keyboard's focus, which a game controller's buttons need too."""
         self.display.xdotool("windowfocus", "--sync", self.id)
 
+    def title(self):
+        """The window's title as the window manager reads it."""
+        return self.display.xdotool("getwindowname", self.id).rstrip("\n")
+
+    def wait_title(self, test, what, limit=10.0):
+        """The window's title once test(title) is true; Timeout naming `what`
+        and showing the title when it is not within `limit` seconds."""
+        title = wait_until(lambda: (lambda t: t if test(t) else None)(self.title()), limit, 0.1)
+        if title is None:
+            raise Timeout("the window's title never became %s in %g s: it is %r" % (what, limit, self.title()))
+        return title
+
     def keys(self, *names):
         """Keys as X names them ("Return", "Left", "space", "F12"), 60 ms apart."""
         self.display.xdotool("key", "--delay", 60, *names)
@@ -332,6 +344,34 @@ class Picture:
                     wide[3 * copy + channel::3 * scale] = row[channel::3]
             rows.append(bytes(wide) * scale)
         return Picture(self.width * scale, self.height * scale, b"".join(rows))
+
+    def stretched(self, width, height):
+        """The picture shown `width` x `height` (at least its own size), each
+        pixel a solid block of whole pixels: pixel (x, y) of the result is
+        pixel (x * self.width // width, y * self.height // height), the
+        nearest-pixel mapping of the window's rule (console/picture_place.h)."""
+        columns = [x * self.width // width for x in range(width)]
+        rows, built = [], {}
+        for y in range(height):
+            source = y * self.height // height
+            if source not in built:
+                row = self.row(source)
+                built[source] = b"".join(row[3 * x:3 * x + 3] for x in columns)
+            rows.append(built[source])
+        return Picture(width, height, b"".join(rows))
+
+    def block_corners(self, width, height):
+        """The first pixel of each block of a picture of `width` x `height`
+        that this one shows stretched (the inverse of stretched): a picture
+        of `width` x `height`."""
+        def edge(i, source, shown):
+            return -(-i * shown // source)
+        columns = [edge(x, width, self.width) for x in range(width)]
+        rows = []
+        for y in range(height):
+            row = self.row(edge(y, height, self.height))
+            rows.append(b"".join(row[3 * x:3 * x + 3] for x in columns))
+        return Picture(width, height, b"".join(rows))
 
     def sampled(self, step):
         """Every `step`-th pixel of every `step`-th row: a picture enlarged

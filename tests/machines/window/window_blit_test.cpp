@@ -56,6 +56,61 @@ TEST(WindowBlit, CopiesEachPixelAsASquareBlockInTheTargetsOrder) {
   EXPECT_EQ(at(3, 0), 0xDEADBEEFu) << "above the picture: untouched";
 }
 
+// At 4:3 every pixel of the frame lands as a solid block where the shared
+// rule puts it, and a changed area covers exactly its blocks: no pixel of
+// the window mixes two of the frame's, and none is left unpainted.
+TEST(WindowBlit, AtFourByThreeEachPixelIsASolidBlockOfNearestRows) {
+  // Every pixel of the frame a colour of its own.
+  std::vector<std::uint8_t> frame(kBytes, 0);
+  const auto colour = [](int x, int y) {
+    return 0xFFu << 24 | std::uint32_t((x / 256) | (y / 256) << 4) << 16 | std::uint32_t(y % 256) << 8 |
+           std::uint32_t(x % 256);
+  };
+  for (int y = 0; y < kPictureHeight; ++y)
+    for (int x = 0; x < kPictureWidth; ++x) {
+      const std::uint32_t c = colour(x, y);
+      set_pixel(frame, x, y, std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16));
+    }
+  const int width = 1446, height = 1084;
+  const Rect place = picture_rect(width, height, PictureShape::kFourByThree);
+  ASSERT_EQ(place, (Rect{3, 2, 1440, 1080}));
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0x01020304);
+  // Red in the low byte, as the frame holds it, and alpha set.
+  const Target target{pixels.data(), width, height, width, {0, 8, 16, 0xFF000000}};
+  const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)]; };
+
+  const Rect cell{9, 16, 9, 16};  // row 2, column 2 of the text
+  const Rect out = target_area(cell, place, width, height);
+  EXPECT_EQ(out, (Rect{3 + 18, 2 + 44, 18, 87 - 44}));  // rows ceil(16 x 2.7) to ceil(32 x 2.7)
+  blit_scaled(frame, cell, place, target);
+  int painted = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool inside = x >= out.x && x < out.x + out.w && y >= out.y && y < out.y + out.h;
+      if (!inside) {
+        ASSERT_EQ(at(x, y), 0x01020304u) << "outside the cell's blocks: " << x << "," << y;
+        continue;
+      }
+      const int sx = source_pixel(x - place.x, kPictureWidth, place.w);
+      const int sy = source_pixel(y - place.y, kPictureHeight, place.h);
+      ASSERT_TRUE(sx >= cell.x && sx < cell.x + cell.w && sy >= cell.y && sy < cell.y + cell.h) << x << "," << y;
+      ASSERT_EQ(at(x, y), colour(sx, sy)) << x << "," << y;
+      ++painted;
+    }
+  EXPECT_EQ(painted, out.w * out.h);
+
+  // The whole frame: every window pixel of the picture is the one frame
+  // pixel the rule maps it to.
+  blit_scaled(frame, {0, 0, kPictureWidth, kPictureHeight}, place, target);
+  for (int y = place.y; y < place.y + place.h; ++y)
+    for (int x = place.x; x < place.x + place.w; ++x)
+      ASSERT_EQ(at(x, y), colour(source_pixel(x - place.x, kPictureWidth, place.w),
+                                 source_pixel(y - place.y, kPictureHeight, place.h)))
+          << x << "," << y;
+  EXPECT_EQ(at(2, 2), 0x01020304u) << "left of the picture";
+  EXPECT_EQ(at(3, 1082), 0x01020304u) << "below the picture";
+}
+
 TEST(WindowBlit, WhatFallsOutsideTheTargetIsCut) {
   const std::vector<std::uint8_t> frame(kBytes, 0);
   const int width = 700, height = 390;  // smaller than the picture

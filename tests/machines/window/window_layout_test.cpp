@@ -45,5 +45,22 @@ TEST(WindowLayout, OpensAtTheLargestScaleThatFitsWithTheWindowFrame) {
     EXPECT_EQ(opening_scale(c.usable_width, c.usable_height), c.scale) << c.usable_width << "x" << c.usable_height;
 }
 
+TEST(WindowLayout, OpensAtFourByThreeAtTheLargestScaleOfThatShape) {
+  const struct {
+    int usable_width, usable_height, scale;
+  } cases[] = {
+      {1920, 1050, 1},  // 1440x1080 and the frame are taller than a full-HD screen less a panel
+      {1456, 1128, 2},  // exactly 1440x1080 and the frame
+      {1456, 1127, 1},
+      {2560, 1400, 2},
+      {3840, 2100, 3},
+      {640, 480, 1},    // never below the picture's own size
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(opening_scale(c.usable_width, c.usable_height, PictureShape::kFourByThree), c.scale)
+        << c.usable_width << "x" << c.usable_height;
+  EXPECT_EQ(picture_rect(1920, 1080, PictureShape::kFourByThree), (Rect{240, 0, 1440, 1080}));
+}
+
 }  // namespace
 }  // namespace vx::window

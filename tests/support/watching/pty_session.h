@@ -50,6 +50,7 @@ class PtySession {
   std::int64_t first_output_ns() const { return first_output_ns_; }
   std::size_t total_bytes() const { return total_bytes_; }
   const VtScreen& screen() const { return screen_; }
+  VtScreen& screen() { return screen_; }
   const std::vector<Burst>& bursts() const { return bursts_; }
   void clear_bursts() { bursts_.clear(); }
   bool exited() const { return exited_; }

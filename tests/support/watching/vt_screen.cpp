@@ -197,8 +197,18 @@ void VtScreen::csi(char f) {
     case 'h':
     case 'l':
     case 'n':
-    case 'c':
-    case 't': break;
+    case 'c': break;
+    case 't':
+      // xterm's title stack: 22 pushes the title, 23 pops it (0 or 2: the
+      // window's title).
+      if (param(1, 0) != 0 && param(1, 0) != 2) break;
+      if (param(0, 0) == 22) {
+        titles_.push_back(title_);
+      } else if (param(0, 0) == 23 && !titles_.empty()) {
+        title_ = titles_.back();
+        titles_.pop_back();
+      }
+      break;
     default: ++unknown_; break;
   }
 }
@@ -261,6 +271,8 @@ void VtScreen::feed(std::string_view bytes) {
           seq_.clear();
         } else if (b == ']' || b == 'P' || b == '_' || b == '^') {
           state_ = State::kOsc;
+          osc_.clear();
+          titling_ = b == ']';
         } else if (b == '(' || b == ')' || b == '*' || b == '+' || b == '#' || b == ' ' || b == '%') {
           state_ = State::kEscapeSkipOne;
         } else if (b == '7') {
@@ -296,12 +308,27 @@ void VtScreen::feed(std::string_view bytes) {
         }
         break;
       case State::kOsc:
-        if (b == 0x07) state_ = State::kGround;
-        else if (b == 0x1B) state_ = State::kOscEscape;
+        if (b == 0x07) {
+          state_ = State::kGround;
+          end_osc();
+        } else if (b == 0x1B) {
+          state_ = State::kOscEscape;
+        } else if (osc_.size() < 4096) {
+          osc_ += static_cast<char>(b);
+        }
         break;
-      case State::kOscEscape: state_ = b == '\\' ? State::kGround : State::kOsc; break;
+      case State::kOscEscape:
+        state_ = b == '\\' ? State::kGround : State::kOsc;
+        if (state_ == State::kGround) end_osc();
+        break;
     }
   }
+}
+
+void VtScreen::end_osc() {
+  // OSC 0 and OSC 2 set the window's title.
+  if (titling_ && (osc_.rfind("0;", 0) == 0 || osc_.rfind("2;", 0) == 0)) title_ = osc_.substr(2);
+  osc_.clear();
 }
 
 std::string VtScreen::row_utf8(int row) const {

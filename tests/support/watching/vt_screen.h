@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vx::testing {
@@ -39,6 +40,11 @@ class VtScreen {
   std::size_t sgr_bytes(std::uint32_t attr) const;
   // Sequences that the emulator did not know (a sign that figures may be off).
   std::size_t unknown_sequences() const { return unknown_; }
+  // The window's title, as OSC 0 or 2 set it and xterm's title stack
+  // (CSI 22 t, CSI 23 t) kept and gave it back; `title` is the terminal's
+  // own before the program sets one.
+  const std::string& title() const { return title_; }
+  void set_title(std::string title) { title_ = std::move(title); }
 
  private:
   struct Attr {
@@ -50,6 +56,7 @@ class VtScreen {
   void put(char32_t ch);
   void csi(char final_byte);
   void sgr();
+  void end_osc();
   void erase(int row, int from_col, int to_col);  // 0-based, inclusive
   void scroll_up(int top, int bottom, int n);
   void scroll_down(int top, int bottom, int n);
@@ -76,6 +83,10 @@ class VtScreen {
   std::vector<int> params_;
   bool private_ = false;
   std::size_t unknown_ = 0;
+  std::string osc_;  // the OSC string collected so far
+  bool titling_ = false;  // the string is an OSC (not a DCS, APC or PM)
+  std::string title_;
+  std::vector<std::string> titles_;  // the title stack
 };
 
 // The fewest bytes that would turn `before` into `after` on a terminal like
