@@ -75,6 +75,15 @@ def exported(program, folder, *args):
         " ".join(map(str, args)), done.returncode, done.out)
 
 
+def frames_beside_the_plain_ones(program, folder, recording, size, *options):
+    """`recording` exported as a GIF as it comes and as one with `options`,
+    which must be `size` ("W H"): the frames of each (frames())."""
+    exported(program, folder, "--replay", recording, "--export", "plain.gif")
+    exported(program, folder, "--replay", recording, "--export", "other.gif", *options)
+    assert size_of(folder / "other.gif") == size, "%s is not %s" % (" ".join(options), size.replace(" ", "x"))
+    return frames(folder / "plain.gif"), frames(folder / "other.gif")
+
+
 @pytest.fixture
 def scores_file(run_dir):
     """A high-score file where the exports run, which none may write."""
@@ -115,11 +124,9 @@ def test_a_larger_scale(program, tool, run_dir, scores_file):
     # large; a PNG three times as large is the renderer's picture, each pixel
     # a square of nine.
     recording = REPLAYS / "junk_rows.vxr"
-    exported(program, run_dir, "--replay", recording, "--export", "small.gif")
-    exported(program, run_dir, "--replay", recording, "--export", "large.gif", "--scale", "2")
-    assert size_of(run_dir / "large.gif") == "1440 800", "--scale 2 is not 1440x800"
-    doubled = [(2 * w, 2 * h, 2 * x, 2 * y, delay) for w, h, x, y, delay in frames(run_dir / "small.gif")]
-    assert frames(run_dir / "large.gif") == doubled, "--scale 2 has other frames"
+    small, large = frames_beside_the_plain_ones(program, run_dir, recording, "1440 800", "--scale", "2")
+    doubled = [(2 * w, 2 * h, 2 * x, 2 * y, delay) for w, h, x, y, delay in small]
+    assert large == doubled, "--scale 2 has other frames"
     exported(program, run_dir, "--replay", recording, "--export", "large.png", "--scale", "3")
     magick("convert", renderers_last_screen(tool, recording, run_dir), "-sample", "300%", run_dir / "reference.png")
     apart = pixels_apart(run_dir / "large.png", run_dir / "reference.png")
@@ -131,11 +138,8 @@ def test_at_four_by_three(program, tool, run_dir, scores_file):
     # long, and the PNG at scale 2 the renderer's picture at 1440x1080, each
     # pixel a block of whole pixels, 2 wide and 2 or 3 tall.
     recording = REPLAYS / "junk_rows.vxr"
-    exported(program, run_dir, "--replay", recording, "--export", "square.gif")
-    exported(program, run_dir, "--replay", recording, "--export", "crt.gif", "--aspect", "4:3")
-    assert size_of(run_dir / "crt.gif") == "720 540", "--aspect 4:3 is not 720x540"
-    delays = [frame[4] for frame in frames(run_dir / "crt.gif")]
-    assert delays == [frame[4] for frame in frames(run_dir / "square.gif")], "--aspect 4:3 has other frames"
+    square, crt = frames_beside_the_plain_ones(program, run_dir, recording, "720 540", "--aspect", "4:3")
+    assert [frame[4] for frame in crt] == [frame[4] for frame in square], "--aspect 4:3 has other frames"
     exported(program, run_dir, "--replay", recording, "--export", "crt.png", "--aspect", "4:3", "--scale", "2")
     png = Picture.read(run_dir / "crt.png")
     wanted = Picture.read(renderers_last_screen(tool, recording, run_dir)).stretched(1440, 1080)

@@ -10,14 +10,13 @@ import os
 
 import pytest
 
-import runs
 import scores
 from scores import DEFAULT_TABLE
 
 
 def game_in(terminal, program, folder, name):
     """The program in pane `name` in `folder`, its standard error kept."""
-    return runs.start(terminal, [program], cwd=folder, name=name)
+    return terminal.run([program], cwd=folder, name=name, stderr=terminal.OWN_FILE)
 
 
 def ended_cleanly(pane):
@@ -25,7 +24,7 @@ def ended_cleanly(pane):
     says nothing."""
     pane.keys("n")
     status = pane.wait_exit()
-    said = runs.stderr_of(pane)
+    said = pane.said()
     assert status == 0, "exit status %s: %s" % (status, said)
     assert said == "", "unexpected message: %s" % said
 
@@ -103,7 +102,7 @@ def test_an_unusable_file_is_told_and_left_alone(program, run_dir, terminal, mak
     screens += scores.name_new_high_score(pane, "FAULTY")[1]
     pane.keys("n")
     status = pane.wait_exit()
-    said = runs.stderr_of(pane).rstrip("\n")
+    said = pane.said().rstrip("\n")
     assert status == 0, "exit status %s: %s" % (status, said)
     assert said == told, "the player was told %r, not %r" % (said, told)
     assert scores.inventory(run_dir) == before, "the folder changed: %s (was %s)" % (scores.inventory(run_dir), before)

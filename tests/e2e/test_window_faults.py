@@ -19,9 +19,9 @@ import time
 
 import pytest
 
-import runs
 import window_steps
 from drivers.poll import wait_until
+from drivers.sanitizer import sanitizer_report
 
 # How long an end may take, in milliseconds; each is a figure, and the
 # slowest of them is printed after the run.
@@ -87,9 +87,9 @@ def test_fault(program, display, terminal, screens, run_dir, tmp_path, figure,
     env = {"DISPLAY": display.name, "WAYLAND_DISPLAY": None, "SDL_AUDIODRIVER": "dummy",
            "LSAN_OPTIONS": display.leak_options}
     env.update({key: value.format(fifo=fifo) for key, value in variables.items()})
-    pane = runs.start(terminal, [program, "--window"], cwd=run_dir, env=env,
-                      redirect="2> {stderr}" if stderr == "file" else "2>&-")
-    pid = runs.pid_of(pane)
+    pane = terminal.run([program, "--window"], cwd=run_dir, env=env,
+                        stderr=terminal.OWN_FILE if stderr == "file" else terminal.CLOSED)
+    pid = pane.program_pid()
     window = display.window(limit=15)
     reach(stage, window, screens)
     if full:
@@ -121,11 +121,11 @@ def test_fault(program, display, terminal, screens, run_dir, tmp_path, figure,
         or "gone", pane.screen())
     figure("window faults: %s: the game ended in %d ms" % (name, took), largest=SLOWEST, value=took)
     assert took <= LIMIT_MS, "ended %d ms after the %s" % (took, end)
-    said = runs.stderr_of(pane)
+    said = pane.said()
     assert pane.exit_status() == want, "exit status %s, not %d: %s" % (pane.exit_status(), want, said)
-    assert runs.modes_restored(pane), "the terminal's modes changed"
+    assert pane.modes_restored(), "the terminal's modes changed"
     assert (run_dir / "HIGHSCOR").read_bytes() == highscor, "HIGHSCOR changed"
-    report = runs.sanitizer_report(said)
+    report = sanitizer_report(said)
     assert report is None, report
     if end == "display" and stderr == "file":
         # One line that says what happened, and nothing from the X library.

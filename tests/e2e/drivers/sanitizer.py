@@ -13,3 +13,12 @@ def leaks_ignored(folder, *libraries):
     path = pathlib.Path(folder) / "lsan.supp"
     path.write_text("".join("leak:%s\n" % library for library in libraries))
     return "suppressions=%s:print_suppressions=0" % path
+
+
+# What the sanitizers print when they find a fault.
+SANITIZER_MARKS = ("Sanitizer", "runtime error")
+
+
+def sanitizer_report(text):
+    """The first line of a sanitizer's report in `text`, or None."""
+    return next((line for line in text.splitlines() if any(mark in line for mark in SANITIZER_MARKS)), None)
