@@ -15,11 +15,12 @@ MAKEFLAGS += --no-print-directory
 # it); `make test` also what every test needs.
 DEPS_PLAY := build
 DEPS_CHECK := build --extra libgtest-dev
-DEPS_TEST := build test window-test font web
+DEPS_TEST := build test window-test font web windows windows-test
 DEPS_DEB := build package
+DEPS_WINDOWS := windows
 
 .DEFAULT_GOAL := release
-.PHONY: all play release test check deps clean
+.PHONY: all play release test check deps clean windows
 
 all: release
 
@@ -73,6 +74,12 @@ if [ $$status -eq 0 ]; then sed -n 's/^\t */  not run: /p' "$$log"; fi; \
 exit $$status
 endef
 
+# The Windows build, cross-built with mingw-w64: the program, its zip and its
+# installer, and (VX_TESTS=ON) its tests, which run under wine beside the
+# Linux program of the sanitizer build.
+WINDOWS_CONFIGURE = cmake -S . -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=packaging/windows/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DVX_WERROR=ON -DVX_LINUX_BUILD=$(abspath $(BUILD)/test)
+
 RELEASE_CONFIGURE = cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=ON -DVX_WERROR=ON
 SANITIZER_CONFIGURE = cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_WERROR=ON
 
@@ -82,16 +89,35 @@ SANITIZER_CONFIGURE = cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DVX_
 # the optimiser warns about things that a debug build does not see, in the
 # tests as in the game, and warnings are errors.
 test: deps
-	@$(MAKE) -j $(JOBS) test-web test-release test-sanitizer
-	@$(call test_stage,tests,$(BUILD)/test,)
+	@$(MAKE) -j $(JOBS) test-web test-release test-sanitizer test-windows
+	@$(MAKE) -j 2 run-tests run-windows-tests
 
-.PHONY: test-web test-release test-sanitizer
+# The Linux tests and the Windows tests under wine run side by side: most
+# of the end-to-end tests wait on a program, a display or a browser.
+.PHONY: test-web test-release test-sanitizer test-windows run-tests run-windows-tests
+run-tests:
+	@$(call test_stage,tests,$(BUILD)/test,)
+run-windows-tests:
+	@$(call test_stage,windows-tests,$(BUILD)/windows,)
 test-web:
 	@$(call stage,build-web,$(MAKE) web)
 test-release:
 	@+$(call stage,build-release,$(RELEASE_CONFIGURE) && cmake --build $(BUILD)/release)
 test-sanitizer:
 	@+$(call stage,build-sanitizer,$(SANITIZER_CONFIGURE) && cmake --build $(BUILD)/test)
+test-windows:
+	@+$(call stage,build-windows,$(WINDOWS_CONFIGURE) -DVX_TESTS=ON && cmake --build $(BUILD)/windows)
+
+# The Windows program: $(BUILD)/windows/virxanel.exe, 64-bit and linked
+# statically (it needs no DLL but Windows' own), the zip of it with the
+# README and the LICENSE, and the per-user installer.
+windows:
+	@bash scripts/deps.sh $(DEPS_WINDOWS)
+	@$(WINDOWS_CONFIGURE) -DVX_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD)/windows -j $(JOBS) --target windows_packages
+	@echo "Built $(BUILD)/windows/virxanel.exe"
+	@echo "      $(BUILD)/windows/virxanel-$$(sed -n 's/^project(virxanel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win64.zip"
+	@echo "      $(BUILD)/windows/virxanel-$$(sed -n 's/^project(virxanel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-setup.exe"
 
 # The unit tests alone: what they need of the sanitizer build, then the
 # tests labelled unit.

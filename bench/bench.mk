@@ -2,7 +2,8 @@
 #   make bench     figures of the release build and the browser build, each beside its goal
 #                  (the engine, the terminal, the sound through PulseAudio and the
 #                  disk driver, the export and its refusals of damaged recordings,
-#                  the window, the page)
+#                  the window, the page), and the Windows program's under wine beside
+#                  the Linux program's
 #   make soak      10,000 random games through TestConsole under the sanitizers
 #   make fuzz      libFuzzer on the high-score reader, the journal of a save in
 #                  place, the line input rules, recordings replayed through
@@ -35,6 +36,8 @@ bench: deps
 	@bash bench/export_bench.sh $(BUILD)/bench/virxanel
 	@/usr/bin/python3 bench/export_mutants.py $(BUILD)/bench/virxanel $(BENCH_EXPORT_MUTANTS) $(BENCH_JOBS)
 	@/usr/bin/python3 bench/window_bench.py $(BUILD)/bench/virxanel $(BENCH_WINDOW_SECONDS)
+	@$(MAKE) windows >/dev/null && /usr/bin/python3 bench/windows_bench.py $(BUILD)/windows $(BUILD)/bench \
+	  $(BENCH_WINDOW_SECONDS)
 	@$(MAKE) web >/dev/null && /usr/bin/python3 bench/web_bench.py $(WEB_OUT) $(BENCH_WEB_IDLE_SECONDS)
 
 soak: deps

@@ -27,7 +27,7 @@
 
 #include "figures.h"
 #include "machines/posix/posix_clock.h"
-#include "machines/window/event_wait.h"
+#include "console/window/event_wait.h"
 #include "machines/window/window_gamepads.h"
 
 namespace {

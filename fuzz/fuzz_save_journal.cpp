@@ -8,6 +8,7 @@
 // Either way the descriptor code (on a file in memory) must read what the
 // pure reading gives, and a save over the file must leave its own bytes.
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -83,12 +84,12 @@ void check_descriptors(const std::string& file, const std::string& settled) {
   // A name that cannot be opened for writing: the file is read as settled
   // and left as it is.
   std::string read;
-  check(vx::posix::read_settled("/nonexistent/HIGHSCOR", fd, settled.size() + 1, read, error));
+  check(vx::posix::read_settled(AT_FDCWD, "/nonexistent/HIGHSCOR", fd, settled.size() + 1, read, error));
   check(read == settled);
   std::string still;
   check(vx::posix::read_at(fd, file.size() + 1, 0, still, error) && still == file);
   const std::string next = "100,\"NEXT\"\r\n";
-  check(vx::posix::save_in_place(fd, next, error));
+  check(vx::posix::save_in_place(fd, next, error) == vx::posix::InPlaceResult::kSaved);
   std::string after;
   check(vx::posix::read_at(fd, 4 * vx::posix::kFooterPage, 0, after, error) && after == next);
 }

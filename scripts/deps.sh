@@ -27,6 +27,16 @@ packages_of() {
     window-test) echo xvfb xdotool x11-apps imagemagick python3 ;;
     # The VGA text font of the window.
     font) echo console-setup-linux psf-unifont ;;
+    # The Windows program, cross-built with mingw-w64 (posix threads) and
+    # zlib, its zip and per-user installer, the icon drawn from the game's
+    # SVG, and wine to run it.
+    windows) echo cmake make gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+      libz-mingw-w64-dev wine wine64 nsis zip librsvg2-bin python3 ;;
+    # Its tests under wine: GoogleTest's sources built for Windows, pytest,
+    # tmux for the console, Xvfb and its tools for the window, a sound
+    # server of the tests' own and its recorder for waveOut.
+    windows-test) echo googletest python3-pytest python3-pytest-timeout python3-pytest-xdist file tmux xvfb xdotool \
+      x11-apps imagemagick pulseaudio pulseaudio-utils ;;
     # The browser build (emscripten, and the rasterizer that draws its icons) and its tests.
     web) echo emscripten node-acorn librsvg2-bin chromium chromium-driver python3-selenium ;;
     *) return 1 ;;

@@ -161,8 +161,37 @@ bool plays_in_window(bool window_asked, bool input_is_terminal, const char* disp
   return !input_is_terminal && (set(display) || set(wayland_display));
 }
 
+namespace {
+
+// What differs on Windows: the window's keys without game controllers, the
+// player's data folder, the export left to Linux and the browser, and no
+// manual page.
+#ifdef _WIN32
+constexpr const char* kWindowKeys =
+    "In the window Alt+Enter or F11 switches full screen, and F12 saves the\n"
+    "screen as virxanel-NNNN.png in the current folder.\n";
+constexpr const char* kDataHome =
+    "  --data-home      keep the high scores in %LOCALAPPDATA%\\VIRXANEL\\HIGHSCOR,\n"
+    "                   as the Start menu's shortcut does\n";
+constexpr const char* kExportNote = "                   (on Linux and in the browser; not on Windows)\n";
+constexpr const char* kSeeAlso = "See README.txt beside the program.\n";
+#else
+constexpr const char* kWindowKeys =
+    "In the window a game controller plays too: the d-pad or the left stick\n"
+    "moves, d-pad up or A rotates, B drops, Start is Enter and Back is Escape;\n"
+    "F12 saves the screen as virxanel-NNNN.png in the current directory.\n";
+constexpr const char* kDataHome =
+    "  --data-home      keep the high scores in $XDG_DATA_HOME/virxanel/HIGHSCOR\n"
+    "                   (~/.local/share/virxanel/ by default), as the desktop's\n"
+    "                   menu entry does\n";
+constexpr const char* kExportNote = "";
+constexpr const char* kSeeAlso = "See man 6 virxanel.\n";
+#endif
+
+}  // namespace
+
 std::string usage_text() {
-  return "Usage: virxanel [--window [--aspect 1:1|4:3]] [--mute] [--data-home]\n"
+  return std::string("Usage: virxanel [--window [--aspect 1:1|4:3]] [--mute] [--data-home]\n"
          "                [--record FILE | --replay FILE [--speed N]]\n"
          "       virxanel --replay FILE --export OUT.gif|OUT.png [--scale N]\n"
          "                [--aspect 1:1|4:3] [--from play|SECONDS] [--to SECONDS]\n"
@@ -174,23 +203,20 @@ std::string usage_text() {
          "\n"
          "Keys: cursor left and right (or K and M) move the piece, cursor up (or H)\n"
          "rotates it, the space bar drops it, Escape gives up the game. N (or any key\n"
-         "but Y) at PLAY AGAIN (Y/N) ends the program.\n"
-         "In the window a game controller plays too: the d-pad or the left stick\n"
-         "moves, d-pad up or A rotates, B drops, Start is Enter and Back is Escape;\n"
-         "F12 saves the screen as virxanel-NNNN.png in the current directory.\n"
+         "but Y) at PLAY AGAIN (Y/N) ends the program.\n") +
+         kWindowKeys +
          "\n"
          "Options:\n"
          "  --window         play in a window of its own, drawn as a VGA text screen\n"
-         "  --mute           sound nothing, and open no sound output\n"
-         "  --data-home      keep the high scores in $XDG_DATA_HOME/virxanel/HIGHSCOR\n"
-         "                   (~/.local/share/virxanel/ by default), as the desktop's\n"
-         "                   menu entry does\n"
+         "  --mute           sound nothing, and open no sound output\n" +
+         kDataHome +
          "  --record FILE    play as usual and record the session in FILE\n"
          "  --replay FILE    show a recorded session again; any key stops it, and at its\n"
          "                   end the title says the recorded game has ended until a key\n"
          "  --speed N        watch the replay 2, 4 or 8 times as fast\n"
          "  --export OUT     make a picture of the replay, without showing it: OUT.gif\n"
-         "                   an animation of the whole session, OUT.png its last screen\n"
+         "                   an animation of the whole session, OUT.png its last screen\n" +
+         kExportNote +
          "  --scale N        the picture N times 720x400 (1 to 4; 1 unless given)\n"
          "  --aspect SHAPE   show the window's or the export's picture at 4:3, the shape\n"
          "                   of the screen text mode was made for, each pixel a sharp\n"
@@ -205,8 +231,8 @@ std::string usage_text() {
          "  --version        show the version\n"
          "\n"
          "The ten best scores are kept in the file HIGHSCOR in the current directory,\n"
-         "or with --data-home in the game's folder among the player's data.\n"
-         "See man 6 virxanel.\n";
+         "or with --data-home in the game's folder among the player's data.\n" +
+         kSeeAlso;
 }
 
 }  // namespace vx

@@ -138,8 +138,8 @@ class Console {
   // --- the high-score file ---
 
   StoredFile read_file(const std::string& name) { return machine_.read_file(name); }
-  bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) {
-    return machine_.replace_file(name, bytes, reason);
+  bool update_file(const std::string& name, const FileUpdate& update, std::string& reason) {
+    return machine_.update_file(name, update, reason);
   }
 
   // --- the door ---

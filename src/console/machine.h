@@ -11,7 +11,7 @@
 // A machine only sleeps, shows, sounds and stores: it supplies the clock,
 // sleep_until (which hands over the keys that arrived), present (and, where
 // it has a place beside the picture, a status line), sound, the seed, and
-// reading and replacing the high-score file.
+// reading, replacing and updating the high-score file.
 //
 // A machine is driven from one thread, the game's. It may run threads of its
 // own (an audio callback), but it calls nothing above it.
@@ -19,8 +19,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -92,6 +94,10 @@ struct StoredFile {
   // replaced.
   bool symbolic_link = false;
 };
+
+// A file's new bytes, worked out from what it holds now (read_file's
+// kRead or kMissing); nullopt leaves it as it is.
+using FileUpdate = std::function<std::optional<std::string>(const StoredFile& now)>;
 
 class Machine {
  public:
@@ -177,10 +183,30 @@ class Machine {
   // `name`, a file that cannot be read, and one that the player may not
   // write or that has no write bit at all (read-only, for root too), are
   // left alone. False with a one-line `reason` on failure ("the file is
-  // read-only", or the system's text); the file then still reads as the old
-  // bytes, or as the new ones when the failure came after they were safely
-  // kept in it.
+  // read-only", or the system's text): the file then still reads as the old
+  // bytes. True when it reads as the new ones from now on; `reason` then
+  // stays empty, unless an error came after the new bytes were safely kept
+  // (in the journal of a rewrite in place) and the file is left for the
+  // next read_file to finish: then `reason` is that error.
   virtual bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) = 0;
+
+  // Replaces the file called `name`, as replace_file does, with the bytes
+  // that `update` works out from what it holds now, so that two copies of
+  // the game that save at once each build on what the other saved. A
+  // machine with a lock that other copies of the game respect (POSIX: an
+  // flock) reads and replaces the file under it; this default, for a
+  // machine without one, reads and replaces it one after the other. A file
+  // that cannot be read (kFailed) is not updated: false with the reading's
+  // reason. True when `update` leaves the file as it is.
+  virtual bool update_file(const std::string& name, const FileUpdate& update, std::string& reason) {
+    const StoredFile now = read_file(name);
+    if (now.status == StoredFile::Status::kFailed) {
+      reason = now.reason;
+      return false;
+    }
+    const std::optional<std::string> bytes = update(now);
+    return !bytes || replace_file(name, *bytes, reason);
+  }
 };
 
 // A machine that hands every call on to another one: the base of the
@@ -202,6 +228,12 @@ class ForwardingMachine : public Machine {
   StoredFile read_file(const std::string& name) override { return inner_.read_file(name); }
   bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override {
     return inner_.replace_file(name, bytes, reason);
+  }
+  // Under the lock of the machine below. A machine above that keeps its
+  // files otherwise (renames them, keeps them in memory) overrides this
+  // with the other two.
+  bool update_file(const std::string& name, const FileUpdate& update, std::string& reason) override {
+    return inner_.update_file(name, update, reason);
   }
 
  protected:

@@ -22,6 +22,9 @@ class RenamedFileMachine : public ForwardingMachine {
   bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override {
     return inner_.replace_file(below(name), bytes, reason);
   }
+  bool update_file(const std::string& name, const FileUpdate& update, std::string& reason) override {
+    return inner_.update_file(below(name), update, reason);
+  }
 
  private:
   const std::string& below(const std::string& name) const { return name == name_ ? stored_as_ : name; }

@@ -37,6 +37,10 @@ class ReplayMachine : public ForwardingMachine, public KeySource {
   std::uint64_t seed() override { return seed_; }
   StoredFile read_file(const std::string& name) override;
   bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
+  // On the recorded files in memory, which nothing else changes.
+  bool update_file(const std::string& name, const FileUpdate& update, std::string& reason) override {
+    return Machine::update_file(name, update, reason);
+  }
 
   void take(const DoorWait& wait, int pass, Sleeper& sleeper, KeyQueue& keys) override;
   int sleep(const DoorWait& wait, std::int64_t deadline, bool wake_on_key, Sleeper& sleeper,

@@ -1,6 +1,9 @@
 #include "scores/high_score_file.h"
 
+#include <optional>
+
 #include "scores/high_score_format.h"
+#include "scores/high_score_rank.h"
 
 namespace vx {
 
@@ -13,11 +16,18 @@ void note_problem(Game& game, const std::string& text) {
   game.high_score_problems.push_back(text);
 }
 
-void write_table(Game& game, const HighScoreTable& table) {
+// Updates the file with the bytes `update` works out from what it holds
+// now, and tells the player what went wrong.
+void update_table(Game& game, const FileUpdate& update) {
   if (game.high_score_file_left_alone) return;  // said once, when it was found
   std::string reason;
-  if (!game.con.replace_file(Game::kHighScoreFile, format_high_scores(table), reason)) {
+  if (!game.con.update_file(Game::kHighScoreFile, update, reason)) {
     note_problem(game, "could not save high scores to " + game.high_score_place + ": " + reason);
+  } else if (!reason.empty()) {
+    // The new table is kept in the file's journal; the next reading of
+    // the file writes it out.
+    note_problem(game, "could not finish saving high scores to " + game.high_score_place + " (" + reason +
+                           "): they are kept in it, and the next start finishes the save");
   }
 }
 
@@ -62,8 +72,23 @@ void load_high_scores(Game& game) {
   }
 }
 
-void write_default_high_scores(Game& game) { write_table(game, HighScoreTable{}); }
+void write_default_high_scores(Game& game) {
+  update_table(game, [](const StoredFile& now) -> std::optional<std::string> {
+    if (now.status != StoredFile::Status::kMissing) return std::nullopt;
+    return format_high_scores(HighScoreTable{});
+  });
+}
 
-void save_high_scores(Game& game) { write_table(game, game.high_scores); }
+void save_high_scores(Game& game, const HighScoreEntry& entry) {
+  update_table(game, [&entry](const StoredFile& now) -> std::optional<std::string> {
+    HighScoreTable table;
+    if (now.status == StoredFile::Status::kRead) {
+      int readable = 0;
+      table = parse_high_scores(now.bytes, readable, now.cut);
+    }
+    if (place_high_score(table, entry.score, entry.name) > HighScoreTable::kRanks) return std::nullopt;
+    return format_high_scores(table);
+  });
+}
 
 }  // namespace vx

@@ -24,7 +24,7 @@ void enter_new_high_score(Game& game) {
 
   game.high_scores.rank(rank).name = typed_high_score_name(line);
   draw_high_score_table(game);
-  save_high_scores(game);
+  save_high_scores(game, game.high_scores.rank(rank));
 }
 
 }  // namespace vx

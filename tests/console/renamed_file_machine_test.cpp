@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "test_console.h"
@@ -40,6 +41,14 @@ TEST(RenamedFileMachine, KeepsTheOneFileUnderItsOtherNameAndNoOtherFile) {
   EXPECT_EQ(below.files["/home/kim/data/HIGHSCOR"], "new");
   EXPECT_EQ(below.files["HIGHSCOR"], "the current folder's");
   EXPECT_EQ(below.files["other"], "changed");
+
+  // An update reads and replaces the same file below.
+  const auto appended = [](const StoredFile& now) { return std::optional<std::string>(now.bytes + "+"); };
+  ASSERT_TRUE(machine.update_file("HIGHSCOR", appended, reason)) << reason;
+  ASSERT_TRUE(machine.update_file("other", appended, reason)) << reason;
+  EXPECT_EQ(below.files["/home/kim/data/HIGHSCOR"], "new+");
+  EXPECT_EQ(below.files["HIGHSCOR"], "the current folder's");
+  EXPECT_EQ(below.files["other"], "changed+");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The saver that test_save_kill.py kills at random instants: it saves
-// high-score tables through the machines' own file code, one after another,
+// high-score tables through the machines' own file code, as the game saves
+// (an update: the file read and replaced under its folder's lock), one
+// after another,
 // and says on stdout when each save begins and ends; afterwards it reads the
 // file as a start-up would and tells whether it holds exactly the table
 // before the kill or exactly the one being saved.
@@ -13,14 +15,22 @@
 // one byte to a few thousand, so that the file grows and shrinks from one
 // save to the next and most saves take several pages.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include "machines/win32/win32_files.h"
+namespace disk = vx::win32;
+#else
 #include "machines/posix/posix_files.h"
+namespace disk = vx::posix;
+#endif
 
 namespace {
 
@@ -35,7 +45,7 @@ std::string table(long n) {
 // One line straight to stdout, in one write.
 void say(const std::string& line) {
   const std::string text = line + "\n";
-  if (::write(STDOUT_FILENO, text.data(), text.size()) < 0) std::exit(2);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) std::exit(2);
 }
 
 std::string on_disk(const std::string& path) {
@@ -50,7 +60,13 @@ std::string on_disk(const std::string& path) {
 
 bool save(const std::string& path, long n) {
   std::string reason;
-  if (vx::posix::replace_file(path, table(n), reason)) return true;
+#ifdef _WIN32
+  if (disk::replace_file(path, table(n), reason)) return true;
+#else
+  // As the game saves: the new table worked out under the lock.
+  const auto update = [n](const vx::StoredFile&) { return std::optional<std::string>(table(n)); };
+  if (disk::update_file(path, update, reason)) return true;
+#endif
   std::cerr << "save " << n << " failed: " << reason << "\n";
   return false;
 }
@@ -62,6 +78,11 @@ int main(int argc, char** argv) {
     std::cerr << "usage: save_kill_tool init|save|check FILE N\n";
     return 2;
   }
+#ifdef _WIN32
+  // Lines go out and come in as they are, without CR LF for LF.
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stdin), _O_BINARY);
+#endif
   const std::string mode = argv[1], path = argv[2];
   const long first = std::atol(argv[3]);
   if (mode == "init") return save(path, first) ? 0 : 1;
@@ -86,7 +107,7 @@ int main(int argc, char** argv) {
   } else if (last.rfind("end ", 0) == 0) {
     old_table = new_table = std::atol(last.c_str() + 4);
   }
-  const vx::StoredFile read = vx::posix::read_file(path);
+  const vx::StoredFile read = disk::read_file(path);
   const std::string bytes = on_disk(path);
   const bool inside = old_table != new_table;
   if (read.status == vx::StoredFile::Status::kRead && read.bytes == bytes) {

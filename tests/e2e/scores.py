@@ -2,7 +2,9 @@
 game played to a new high score on any pane of drivers/tmux.py."""
 
 import os
+import random
 import re
+import subprocess
 import time
 
 from drivers.poll import wait_until
@@ -65,7 +67,7 @@ def name_new_high_score(pane, name):
 
 def inventory(folder):
     """What stands in `folder`: each entry with its type, its mode and its
-    bytes or where it points."""
+    bytes or where it points (a socket or a pipe: its type and mode)."""
     entries = {}
     for entry in sorted(os.listdir(folder)):
         path = os.path.join(folder, entry)
@@ -73,7 +75,65 @@ def inventory(folder):
             entries[entry] = ("link", os.readlink(path))
         elif os.path.isdir(path):
             entries[entry] = ("folder", oct(os.lstat(path).st_mode & 0o7777))
+        elif not os.path.isfile(path):
+            entries[entry] = ("special", oct(os.lstat(path).st_mode))
         else:
             with open(path, "rb") as f:
                 entries[entry] = ("file", oct(os.lstat(path).st_mode & 0o7777), f.read())
     return entries
+
+
+def save_time(saver, path, env=None, folder=None):
+    """How long one save of `saver` (save_kill_tool's command words) takes,
+    in milliseconds: once it has begun saving, it saves for half a second
+    and its saves are counted. (A saver under wine takes a while to start.)"""
+    said = os.path.join(folder or os.path.dirname(os.path.abspath(path)) or ".", "save-time.txt")
+    with open(said, "wb") as out:
+        run = subprocess.Popen([*saver, "save", path, "1"], stdout=out, stderr=subprocess.STDOUT, env=env)
+    wait_until(lambda: os.path.getsize(said) > 0 or run.poll() is not None, 30, step=0.005)
+    time.sleep(0.5)
+    run.kill()
+    run.wait()
+    with open(said, "rb") as f:
+        lines = f.read().decode(errors="replace")
+    os.unlink(said)
+    saves = sum(1 for line in lines.splitlines() if line.startswith("end "))
+    assert saves > 0, "the saver made no save: %s" % lines
+    return 500 // saves + 1
+
+
+def kill_saves(saver, path, progress_file, kills, env=None):
+    """The save kill loop: `saver` (save_kill_tool's command words) saves
+    table after table into `path` and is killed at a random instant within
+    its first three saves, `kills` times; after each kill the file is read as
+    the next start-up reads it. The outcomes counted ("old": the table before
+    the interrupted save, "new": the one being saved, "done": a save that had
+    ended), what was neither (a line each), and the next table to save."""
+    spread = save_time(saver, path, env, os.path.dirname(progress_file)) * 3
+    subprocess.run([*saver, "init", path, "0"], check=True, env=env)
+    outcomes = {"old": 0, "new": 0, "done": 0}
+    neither = []
+    table = 1
+    for kill in range(1, kills + 1):
+        with open(progress_file, "wb") as progress:
+            run = subprocess.Popen([*saver, "save", path, str(table)], stdout=progress, stderr=subprocess.PIPE,
+                                   env=env)
+        # From its first line on it is saving.
+        wait_until(lambda: os.path.getsize(progress_file) > 0 or run.poll() is not None, 10, step=0.0005)
+        time.sleep(random.uniform(0, spread / 1000))
+        run.kill()
+        failed = run.communicate()[1].decode(errors="replace")
+        if failed:
+            neither.append("kill %d: the saver failed: %s" % (kill, failed))
+            break
+        with open(progress_file, "rb") as progress:
+            check = subprocess.run([*saver, "check", path, str(table)], stdin=progress, capture_output=True,
+                                   text=True, env=env)
+        result = check.stdout.strip()
+        if check.returncode != 0:
+            neither.append("kill %d: HIGHSCOR is %s" % (kill, result))
+            continue
+        outcome, last = result.split(" ")
+        outcomes[outcome] += 1
+        table = int(last) + 1
+    return outcomes, neither, table

@@ -32,6 +32,14 @@ def into_play(pane, level="1", junk="0", erase="y"):
     return pane.wait_for("SCORE", 10)
 
 
+def drop_a_piece(pane):
+    """A moment into play, the falling piece dropped at once (Space): it
+    scores, so that giving up then asks for a name."""
+    time.sleep(0.5)
+    pane.keys("Space")
+    time.sleep(1)
+
+
 def play_keys(pane, *keys):
     """Keys in play at a player's pace."""
     for key in keys:
@@ -48,6 +56,16 @@ def give_up_named(pane, name):
     pane.type(name)
     pane.keys("Enter")
     return pane.wait_for("PLAY AGAIN (Y/N)", 20)
+
+
+def scored_and_ended(pane, name):
+    """A piece dropped, the game given up and `name` given for its score,
+    N at the play-again question: the exit status and what the program
+    said on standard error."""
+    drop_a_piece(pane)
+    give_up_named(pane, name)
+    pane.keys("n")
+    return pane.wait_exit(), pane.said()
 
 
 def give_up(pane, name):
@@ -71,12 +89,17 @@ def wait_file(path, limit=10.0):
     return path
 
 
-def without_a_terminal(command, cwd, limit=20):
+def without_a_terminal(command, cwd, limit=20, together=False):
     """`command` run with standard input not a terminal (nothing on it):
-    its exit status, and its standard output and standard error apart, as
-    text (runs.without_terminal gives them together)."""
-    return subprocess.run([str(word) for word in command], cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True,
-                          text=True, timeout=limit)
+    its exit status (.returncode), and its standard output and standard
+    error as text, apart (.stdout, .stderr) or, `together`, in one (.out,
+    without its last line end)."""
+    done = subprocess.run([str(word) for word in command], cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT if together else subprocess.PIPE, text=True, errors="replace",
+                          timeout=limit)
+    if together:
+        done.out = done.stdout.rstrip("\n")
+    return done
 
 
 def row(screen, number):

@@ -4,7 +4,8 @@ started in. The folders are made private when missing (HOME's .local/share,
 or XDG_DATA_HOME), a score saved there is read there the next time,
 --record refuses that file whether it is there yet or not, a recording
 keeps the file by its own name and replays the same without --data-home,
-and a symbolic link in the folder's place is left alone."""
+and a symbolic link in the folder's place is left alone, at start-up or
+put there during play."""
 
 # xdist: -n 5
 
@@ -61,9 +62,7 @@ def test_scores_kept_among_the_players_data(program, run_dir, terminal, tmp_path
     # A dropped piece scores; its name is saved there, and nothing is
     # written in the folder it was started in.
     steps.into_play(pane)
-    time.sleep(0.5)
-    pane.keys("Space")
-    time.sleep(1)
+    steps.drop_a_piece(pane)
     pane.keys("Escape")
     pane.wait_for("ENTER NAME", 30)
     time.sleep(0.3)
@@ -151,3 +150,42 @@ def test_a_linked_folder_is_left_alone(program, run_dir, terminal, tmp_path):
     said = pane.said()
     assert told in said.splitlines(), "a linked folder was not told: %s" % said
     assert os.listdir(elsewhere) == [], "files were written where the link points: %s" % os.listdir(elsewhere)
+
+
+def linked_elsewhere(data, elsewhere):
+    data.rename(data.with_name("virxanel.old"))
+    data.symlink_to(elsewhere)
+
+
+def another_folder(data, elsewhere):
+    data.rename(data.with_name("virxanel.old"))
+    data.mkdir()
+
+
+SWAPPED = [
+    # what takes the folder's name during play
+    pytest.param(linked_elsewhere, id="a link to another folder"),
+    pytest.param(another_folder, id="another folder"),
+]
+
+
+@pytest.mark.timeout(120)
+@pytest.mark.parametrize("swap", SWAPPED)
+def test_a_folder_swapped_during_play_is_not_saved_into(program, run_dir, terminal, tmp_path, swap):
+    home = tmp_path / "home"
+    home.mkdir()
+    data = home / ".local" / "share" / "virxanel"
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    pane = game(terminal, program, run_dir, ["--data-home"], home=home)
+    steps.into_play(pane)
+    swap(data, elsewhere)
+    status, said = steps.scored_and_ended(pane, "Moved")
+    told = ("virxanel: could not save high scores to %s/HIGHSCOR: its folder is no longer the one the game "
+            "started with\n" % data)
+    assert status == 0 and said == told, "the save into a swapped folder: status %s, told %r" % (status, said)
+    assert os.listdir(elsewhere) == [], "files were written where the link points: %s" % os.listdir(elsewhere)
+    kept = (data.with_name("virxanel.old") / "HIGHSCOR").read_bytes()
+    assert kept == b'0,"_______"\r\n' * 10, "the folder checked at start-up changed: %r" % kept
+    if data.is_dir() and not data.is_symlink():
+        assert os.listdir(data) == [], "files were written in the folder put in its place: %s" % os.listdir(data)

@@ -15,7 +15,7 @@ import subprocess
 
 import pytest
 
-import runs
+import steps
 from conftest import REPO
 from drivers.xvfb import Picture, differences
 from scores import DEFAULT_TABLE
@@ -70,7 +70,7 @@ def renderers_last_screen(tool, recording, folder):
 
 
 def exported(program, folder, *args):
-    done = runs.without_terminal([program, *args], cwd=folder)
+    done = steps.without_a_terminal([program, *args], folder, 60, together=True)
     assert done.returncode == 0 and done.out == "", "virxanel %s gave status %d: %s" % (
         " ".join(map(str, args)), done.returncode, done.out)
 
@@ -184,7 +184,7 @@ REFUSED = [
 @pytest.mark.parametrize("text,args", REFUSED)
 def test_a_refused_export_leaves_nothing(program, inputs, text, args):
     before = sorted(os.listdir(inputs))
-    done = runs.without_terminal([program, *args], cwd=inputs)
+    done = steps.without_a_terminal([program, *args], inputs, 60, together=True)
     assert done.returncode == 1, "exit status %d (%s)" % (done.returncode, done.out)
     assert len(done.out.split("\n")) == 1, "more than one line: %s" % done.out
     assert text in done.out, "the message %r does not say %r" % (done.out, text)
@@ -221,7 +221,7 @@ COMMAND_LINES = [
 @pytest.mark.parametrize("args", COMMAND_LINES,
                          ids=[" ".join(GOOD.name if a == GOOD else a for a in args) for args in COMMAND_LINES])
 def test_a_wrong_command_line(program, run_dir, args):
-    done = runs.without_terminal([program, *args], cwd=run_dir)
+    done = steps.without_a_terminal([program, *args], run_dir, 60, together=True)
     assert done.returncode == 2, "exit status %d (%s)" % (done.returncode, done.out)
     assert len(done.out.split("\n")) == 1, "more than one line: %s" % done.out
     made = [name for name in ("out.gif", "out.bmp") if (run_dir / name).exists()]

@@ -146,7 +146,8 @@ def test_standard_error_closed(program, run_dir, terminal):
 # takes one game and one of them.
 @pytest.mark.parametrize("key", ["Escape", "C-c"])
 def test_a_terminal_too_small_names_its_way_out(program, run_dir, terminal, key):
-    pane = terminal.run([program], cwd=run_dir, stderr=terminal.OWN_FILE, width=60, height=20, env=QUIET, before=NO_DISPLAY)
+    pane = terminal.run([program], cwd=run_dir, stderr=terminal.OWN_FILE, width=60, height=20, env=QUIET,
+                        before=NO_DISPLAY)
     screen = pane.wait_for("VIRXANEL needs a terminal of at least 80x24 (this one is 60x20)", 20, words=True)
     assert "press Escape or Ctrl-C to quit" in flowing(screen), "the size message offers no way out:\n" + screen
     pane.keys(key)
@@ -196,7 +197,8 @@ SIGNALS = [
 
 @pytest.mark.parametrize("sig,before,status", SIGNALS)
 def test_an_unasked_signal(tool, run_dir, terminal, figure, request, sig, before, status):
-    pane = terminal.run([tool("glyphs_tool")], cwd=run_dir, stderr=terminal.OWN_FILE, env=QUIET, before=NO_DISPLAY + before)
+    pane = terminal.run([tool("glyphs_tool")], cwd=run_dir, stderr=terminal.OWN_FILE, env=QUIET,
+                        before=NO_DISPLAY + before)
     pane.wait_for("press q to quit", 20)
     os.kill(pane.program_pid(), sig)
     if status is None:

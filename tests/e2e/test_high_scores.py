@@ -1,17 +1,28 @@
 """High scores end to end: the default file made at start-up, a game that
 scores asks for a name and writes it at its rank, and the next run shows it;
-and the high-score files that cannot be used, each played to a new high
-score, after which the program tells every problem on a line of its own
-once the terminal is given back and leaves the file as it was."""
+two games played at once both keep their scores; the high-score files that
+cannot be used, each played to a new high score, after which the program
+tells every problem on a line of its own once the terminal is given back
+and leaves the file as it was; and a save whose disk fails once the new
+scores are safe in the file says what the next start does."""
 
 # xdist: -n 4
 
 import os
+import re
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
 
 import pytest
 
 import scores
+import steps
 from scores import DEFAULT_TABLE
+
+NOBODY = 65534
 
 
 def game_in(terminal, program, folder, name):
@@ -80,6 +91,16 @@ def read_only(folder):
     (folder / "HIGHSCOR").chmod(0o444)
 
 
+def socket_as_file(folder):
+    # Bound by its name alone: a socket's whole path may be too long to bind.
+    here = os.getcwd()
+    os.chdir(folder)
+    try:
+        socket.socket(socket.AF_UNIX).bind("HIGHSCOR")
+    finally:
+        os.chdir(here)
+
+
 UNUSABLE = [
     # the folder as it stands, what the player is told
     pytest.param(folder_as_file,
@@ -89,6 +110,10 @@ UNUSABLE = [
                  "virxanel: HIGHSCOR is a symbolic link and is left alone; no high score is saved", id="link"),
     pytest.param(read_only, "virxanel: could not save high scores to HIGHSCOR: the file is read-only",
                  id="readonly"),
+    # What cannot even be opened is told as the save tells it.
+    pytest.param(socket_as_file,
+                 "virxanel: could not read high scores from HIGHSCOR: not a regular file\n"
+                 "virxanel: could not save high scores to HIGHSCOR: not a regular file", id="socket"),
 ]
 
 
@@ -108,3 +133,91 @@ def test_an_unusable_file_is_told_and_left_alone(program, run_dir, terminal, mak
     assert scores.inventory(run_dir) == before, "the folder changed: %s (was %s)" % (scores.inventory(run_dir), before)
     shown = [screen for screen in screens if "SECRET" in screen]
     assert not shown, "the file a link points to was shown:\n" + "\n".join(shown)
+
+
+def entry(table, score, name):
+    """`table` (a list of (score, name) from rank 1) with a new entry put in
+    as the game puts one: above every entry of a score not greater."""
+    rank = next((i for i, (old, _) in enumerate(table) if old <= score), len(table))
+    return (table[:rank] + [(score, name)] + table[rank:])[:10]
+
+
+def file_of(table):
+    return b"".join(b'%d,"%s"\r\n' % (score, name.encode()) for score, name in table)
+
+
+@pytest.mark.timeout(180)
+def test_two_games_saving_at_once_keep_both_scores(program, run_dir, terminal):
+    (run_dir / "HIGHSCOR").write_bytes(DEFAULT_TABLE)
+    panes = [game_in(terminal, program, run_dir, name) for name in ("first", "second")]
+    shown = []
+    for pane in panes:
+        steps.into_play(pane)
+        steps.drop_a_piece(pane)
+        pane.keys("Escape")
+        shown.append(scores.score_shown(pane.wait_for("ENTER NAME (8 LETTERS)", 20)))
+        time.sleep(0.3)
+    for pane, name in zip(panes, ("FIRST", "SECOND")):
+        pane.type(name)
+    # Both names end at once: the two saves meet.
+    for pane in panes:
+        pane.keys("Enter")
+    for pane in panes:
+        pane.wait_for("PLAY AGAIN (Y/N)", 20)
+        ended_cleanly(pane)
+    saved = (run_dir / "HIGHSCOR").read_bytes()
+    default = [(0, "_______")] * 10
+    # Whichever saved last, its score stands above an equal one.
+    both = [file_of(entry(entry(default, shown[0], "FIRST"), shown[1], "SECOND")),
+            file_of(entry(entry(default, shown[1], "SECOND"), shown[0], "FIRST"))]
+    assert saved in both, "scores %s and %s at once left %r" % (shown[0], shown[1], saved)
+    assert os.listdir(run_dir) == ["HIGHSCOR"], "files left beside HIGHSCOR: %s" % os.listdir(run_dir)
+
+
+@pytest.fixture
+def read_only_folder():
+    """A folder of an ordinary player's (nobody) that the player may not
+    write, holding the default HIGHSCOR, which the player may: a save there
+    is a rewrite in place."""
+    folder = tempfile.mkdtemp()
+    scores_file = os.path.join(folder, "HIGHSCOR")
+    with open(scores_file, "wb") as f:
+        f.write(DEFAULT_TABLE)
+    os.chown(scores_file, NOBODY, NOBODY)
+    os.chown(folder, NOBODY, NOBODY)
+    os.chmod(folder, 0o555)
+    yield folder
+    os.chmod(folder, 0o755)
+    shutil.rmtree(folder)
+
+
+@pytest.mark.timeout(120)
+def test_a_save_that_fails_once_the_scores_are_kept_says_the_next_start_finishes_it(
+        program, tool, terminal, read_only_folder):
+    if os.getuid() != 0:
+        pytest.skip("only root can make the folder of an ordinary player here")
+    player = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--"]
+    if subprocess.run([*player, "test", "-x", str(program)]).returncode != 0:
+        pytest.skip("the program is out of an ordinary player's reach")
+    folder = read_only_folder
+    # The disk fails at the last step of the save: cutting the file back to
+    # the new table, once the new table is safe in its journal.
+    pane = terminal.run([*player, tool("fail_call_tool"), "ftruncate", program], cwd=folder, name="failing",
+                        stderr=terminal.OWN_FILE)
+    scores.to_game_screen(pane)
+    status, said = steps.scored_and_ended(pane, "KEPT")
+    told = ("virxanel: could not finish saving high scores to HIGHSCOR (Input/output error): they are kept in it, "
+            "and the next start finishes the save\n")
+    assert status == 0 and said == told, "the failed save: status %s, told %r" % (status, said)
+
+    # The next start shows the new table, and the file is the new table.
+    pane = terminal.run([*player, program], cwd=folder, name="next", stderr=terminal.OWN_FILE)
+    screen = scores.to_game_screen(pane)[-1]
+    row = screen.split("\n")[5]
+    assert re.match(r" [1-9][0-9]* +KEPT", row), "rank 1 on the next start: %r\n%s" % (row, screen)
+    pane.keys("Escape")
+    pane.wait_for("PLAY AGAIN (Y/N)", 30)
+    ended_cleanly(pane)
+    kept = open(os.path.join(folder, "HIGHSCOR"), "rb").read()
+    assert re.fullmatch(rb'[1-9][0-9]*,"KEPT"\r\n' + re.escape(DEFAULT_TABLE[:13 * 9]), kept), \
+        "the file after the next start: %r" % kept

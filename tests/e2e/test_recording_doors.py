@@ -2,15 +2,22 @@
 gives them: what no recording is (endless devices, huge files, folders,
 damage) is refused within a second on one line that names the file, and
 recording touches nothing at its path before the game has started; a
-recording that cannot be written is told, not lost in silence."""
+recording into the terminal the game is drawn on is refused; a recording
+that cannot be written is told, not lost in silence; and what a killed
+export left behind is removed by the next one."""
 
 import os
+import re
 import shlex
+import signal
+import subprocess
 import time
 
 import pytest
 
 import steps
+from conftest import REPO
+from drivers.poll import wait_until
 from scores import DEFAULT_TABLE
 
 OLD_RECORDING = b"VIRXANEL recording 1\nseed 7\nend\n"
@@ -105,3 +112,45 @@ def test_a_disk_that_fills_during_the_game_is_told(program, doors, terminal):
     recording = (doors / "full.vxr").read_bytes()
     assert len(recording) <= 2048, "the recording went past the limit: %d bytes" % len(recording)
     assert recording.split(b"\n")[0] == b"VIRXANEL recording 1", "the recording lost its start: %r" % recording[:80]
+
+
+# The terminal the game is drawn on, by the names a player may give it.
+SCREENS = [
+    pytest.param("/dev/stdout", id="standard output"),
+    pytest.param("/dev/tty", id="the controlling terminal"),
+    pytest.param("/proc/self/fd/1", id="the descriptor of standard output"),
+    pytest.param('"$(tty)"', id="the terminal's own name"),
+]
+
+
+@pytest.mark.timeout(60)
+@pytest.mark.parametrize("target", SCREENS)
+def test_a_recording_into_the_game_s_own_terminal_is_refused(program, doors, terminal, target):
+    pane = terminal.run("%s --record %s 2> err.txt" % (shlex.quote(str(program)), target), cwd=doors)
+    status = pane.wait_exit(10)
+    said = (doors / "err.txt").read_text()
+    assert status == 1, "--record %s: exit status %s (%s); the screen:\n%s" % (target, status, said, pane.screen())
+    assert re.fullmatch(r"virxanel: cannot write \S+: it is the terminal the game is shown on\n", said), \
+        "--record %s: the message is %r" % (target, said)
+    (doors / "err.txt").unlink()
+    untouched(doors)
+
+
+@pytest.mark.timeout(60)
+def test_what_a_killed_export_left_is_removed_by_the_next(program, doors):
+    replay = REPO / "tests" / "replays" / "high_score_name.vxr"
+    # Killed while it makes its picture: its new file stays beside the path.
+    run = subprocess.Popen([str(program), "--replay", str(replay), "--export", "t.gif"], cwd=doors,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    leftover = wait_until(lambda: [name for name in os.listdir(doors) if name.endswith(".recording")], 10,
+                          step=0.001)
+    os.kill(run.pid, signal.SIGKILL)
+    run.wait()
+    assert leftover == [".t.gif.%d.0.recording" % run.pid], "the export's new file: %s" % os.listdir(doors)
+    assert not (doors / "t.gif").exists(), "the killed export left a picture"
+
+    done = steps.without_a_terminal([program, "--replay", replay, "--export", "u.gif"], doors, 60)
+    assert done.returncode == 0, "the next export failed: %s" % done.stderr
+    assert (doors / "u.gif").read_bytes()[:6] == b"GIF89a", "the next export made no picture"
+    (doors / "u.gif").unlink()
+    untouched(doors)

@@ -13,15 +13,13 @@ Runs as an ordinary player: under root, as nobody, since permissions do not
 bind root and the rewrite in place is only reached by a real player."""
 
 import os
-import random
 import shutil
 import subprocess
 import tempfile
-import time
 
 import pytest
 
-from drivers.poll import wait_until
+import scores
 
 KILLS = int(os.environ.get("VX_SAVE_KILLS", "20"))
 NOBODY = 65534
@@ -49,18 +47,6 @@ def work(player):
     shutil.rmtree(folder)
 
 
-def save_time(saver, scores):
-    """How long one save takes on this path, in milliseconds: the saver
-    runs for half a second and its saves are counted."""
-    with subprocess.Popen([*saver, "save", scores, "1"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT) as run:
-        time.sleep(0.5)
-        run.kill()
-        said = run.communicate()[0].decode(errors="replace")
-    saves = sum(1 for line in said.splitlines() if line.startswith("end "))
-    assert saves > 0, "the saver made no save: %s" % said
-    return 500 // saves + 1
-
-
 PATHS = [
     # the path, whether the folder is read-only
     pytest.param(False, id="rename"),
@@ -73,44 +59,17 @@ PATHS = [
 def test_a_killed_save_keeps_a_whole_table(tool, player, work, figure, request, read_only):
     saver = [*player, str(tool("save_kill_tool"))]
     folder = os.path.join(work, "scores")
-    scores = os.path.join(folder, "HIGHSCOR")
+    scores_path = os.path.join(folder, "HIGHSCOR")
     progress_file = os.path.join(work, "progress")
     subprocess.run([*player, "mkdir", folder], check=True)
-    subprocess.run([*saver, "init", scores, "0"], check=True)
+    subprocess.run([*saver, "init", scores_path, "0"], check=True)
     if read_only:
         subprocess.run([*player, "chmod", "555", folder], check=True)
-    # Each kill falls at a random instant within the first three saves after
-    # the saver has started.
-    spread = save_time(saver, scores) * 3
-    subprocess.run([*saver, "init", scores, "0"], check=True)
-    outcomes = {"old": 0, "new": 0, "done": 0}
-    neither = []
-    table = 1
-    for kill in range(1, KILLS + 1):
-        with open(progress_file, "wb") as progress:
-            run = subprocess.Popen([*saver, "save", scores, str(table)], stdout=progress, stderr=subprocess.PIPE)
-        # From its first line on it is saving.
-        wait_until(lambda: os.path.getsize(progress_file) > 0 or run.poll() is not None, 10, step=0.0005)
-        time.sleep(random.uniform(0, spread / 1000))
-        run.kill()
-        failed = run.communicate()[1].decode(errors="replace")
-        if failed:
-            neither.append("kill %d: the saver failed: %s" % (kill, failed))
-            break
-        with open(progress_file, "rb") as progress:
-            check = subprocess.run([*saver, "check", scores, str(table)], stdin=progress, capture_output=True,
-                                   text=True)
-        result = check.stdout.strip()
-        if check.returncode != 0:
-            neither.append("kill %d: HIGHSCOR is %s" % (kill, result))
-            continue
-        outcome, last = result.split(" ")
-        outcomes[outcome] += 1
-        table = int(last) + 1
+    outcomes, neither, table = scores.kill_saves(saver, scores_path, progress_file, KILLS)
     if read_only:
         subprocess.run([*player, "chmod", "755", folder], check=True)
     # One more save, uninterrupted, takes away what the killed ones left.
-    subprocess.run([*saver, "init", scores, str(table)], check=True)
+    subprocess.run([*saver, "init", scores_path, str(table)], check=True)
     left = sorted(set(os.listdir(folder)) - {"HIGHSCOR"})
     figure("save kill loop, %s path: %d kills, %d inside a save (%d kept the old table, %d the new), "
            "%d neither old nor new; %d files left beside HIGHSCOR after the next save" % (

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "scores/high_score_format.h"
+#include "scores/high_score_rank.h"
 #include "temp_folder.h"
 #include "test_console.h"
 
@@ -84,7 +86,8 @@ TEST_F(LoadHighScores, DamagedFileKeepsItsReadableRecordsAndIsNotRewritten) {
   EXPECT_EQ(stored(), bytes);
   EXPECT_EQ(con.replacements(), 0);
   // The next save writes the whole table.
-  save_high_scores(game);
+  place_high_score(game.high_scores, 250, "NEW");
+  save_high_scores(game, {250, "NEW"});
   int readable = 0;
   EXPECT_EQ(parse_high_scores(stored(), readable), game.high_scores);
   EXPECT_EQ(readable, 10);
@@ -105,7 +108,7 @@ TEST_F(LoadHighScores, AnUnreadableFileGivesTheDefaultTableIsNeverReplacedAndBot
   game.high_scores.rank(1) = {10, "NEW"};
   const std::string saved = "could not save high scores to " + path + ": Permission denied";
   for (int save = 0; save < 2; ++save) {  // the same failure twice is told once
-    save_high_scores(game);
+    save_high_scores(game, game.high_scores.rank(1));
     EXPECT_EQ(game.high_score_problems, (Lines{read, saved}));
   }
   EXPECT_EQ(game.high_scores.rank(1), (HighScoreEntry{10, "NEW"}));
@@ -123,7 +126,7 @@ TEST_F(LoadHighScores, ASymbolicLinkIsToldOnceAndNeverWritten) {
   const Lines told = {path + " is a symbolic link and is left alone; no high score is saved"};
   EXPECT_EQ(game.high_score_problems, told);
   game.high_scores.rank(1) = {10, "NEW"};
-  save_high_scores(game);
+  save_high_scores(game, game.high_scores.rank(1));
   EXPECT_EQ(game.high_score_problems, told);
   EXPECT_EQ(con.replacements(), 0);
   EXPECT_TRUE(con.files.empty());
@@ -175,29 +178,36 @@ TEST(HighScoresOnDisk, EachProblemIsToldAndWhatMayNotBeWrittenIsLeftAlone) {
   namespace fs = std::filesystem;
   const struct {
     const char* what;
-    void (*prepare)(const testing::TempFolder&);
+    // False where the system cannot make it (a link, under wine).
+    bool (*prepare)(const testing::TempFolder&);
     std::vector<std::string> told;  // "P" stands for the file's path
   } cases[] = {
-      {"a directory", [](const testing::TempFolder& d) { fs::create_directory(d.file("HIGHSCOR")); },
+      {"a directory",
+       [](const testing::TempFolder& d) { return fs::create_directory(d.file("HIGHSCOR")); },
        {"could not read high scores from P: Is a directory", "could not save high scores to P: Is a directory"}},
       {"a link to a private file",
        [](const testing::TempFolder& d) {
          testing::write_bytes(d.file("private"), "secret\r\n");
          ::chmod(d.file("private").c_str(), 0600);
-         fs::create_symlink(d.file("private"), d.file("HIGHSCOR"));
+         std::error_code error;
+         fs::create_symlink(d.file("private"), d.file("HIGHSCOR"), error);
+         return !error && fs::is_symlink(d.file("HIGHSCOR"));
        },
        {"P is a symbolic link and is left alone; no high score is saved"}},
       {"a read-only file",
        [](const testing::TempFolder& d) {
          testing::write_bytes(d.file("HIGHSCOR"), format_high_scores(sample_table("RO")));
-         ::chmod(d.file("HIGHSCOR").c_str(), 0444);
+         return ::chmod(d.file("HIGHSCOR").c_str(), 0444) == 0;
        },
        {"could not save high scores to P: the file is read-only"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TempFolder dir;
-    c.prepare(dir);
+    if (!c.prepare(dir)) {
+      std::printf("not tried here: %s\n", c.what);
+      continue;
+    }
     // Every entry of the folder with its bytes, or where it points.
     const auto listing = [&dir] {
       std::vector<std::pair<std::string, std::string>> out;
@@ -217,7 +227,7 @@ TEST(HighScoresOnDisk, EachProblemIsToldAndWhatMayNotBeWrittenIsLeftAlone) {
     game.high_score_place = dir.file("HIGHSCOR");
     load_high_scores(game);
     game.high_scores.rank(1) = {99999, "NEW"};
-    save_high_scores(game);
+    save_high_scores(game, game.high_scores.rank(1));
     std::vector<std::string> told;
     for (std::string line : c.told) told.push_back(line.replace(line.find('P'), 1, game.high_score_place));
     EXPECT_EQ(game.high_score_problems, told);
@@ -230,7 +240,7 @@ using SaveHighScores = ScoresFixture;
 TEST_F(SaveHighScores, WritesTheTableByteForByte) {
   con.files[path] = default_file();
   game.high_scores.rank(1) = {1250, "ANN"};
-  save_high_scores(game);
+  save_high_scores(game, game.high_scores.rank(1));
   const std::string bytes = stored();
   EXPECT_EQ(bytes.substr(0, 12), std::string("\x31\x32\x35\x30\x2C\x22\x41\x4E\x4E\x22\x0D\x0A", 12));
   EXPECT_EQ(bytes.substr(12), default_file().substr(0, 13 * 9));
@@ -258,7 +268,8 @@ TEST_F(SaveHighScores, FailuresKeepTheTableInMemoryAndReportEachOnce) {
     if (c.file_there) console.files[Game::kHighScoreFile] = old_bytes;
     console.fail_storage(c.fault);
     g.high_scores = sample_table();
-    save_high_scores(g);
+    place_high_score(g.high_scores, 4000, "NEW");
+    save_high_scores(g, {4000, "NEW"});
     const std::string first = "could not save high scores to " + g.high_score_place + ": " + c.reason;
     EXPECT_EQ(g.high_score_problems, Lines{first});
     // Another failure, of another kind, is told after the first; either
@@ -267,26 +278,123 @@ TEST_F(SaveHighScores, FailuresKeepTheTableInMemoryAndReportEachOnce) {
     const std::string second = std::string("could not save high scores to ") + g.high_score_place + ": " +
                                (other == Fault::kFullDisk ? "No space left on device" : "Input/output error");
     console.fail_storage(other);
-    g.high_scores.rank(1).score = 5000;
-    save_high_scores(g);
+    place_high_score(g.high_scores, 5000, "MORE");
+    save_high_scores(g, {5000, "MORE"});
     console.fail_storage(c.fault);
-    save_high_scores(g);
+    save_high_scores(g, {5000, "MORE"});
     EXPECT_EQ(g.high_score_problems, (Lines{first, second}));
-    EXPECT_EQ(g.high_scores.rank(1).score, 5000);
+    EXPECT_EQ(g.high_scores.rank(1), (HighScoreEntry{5000, "MORE"}));
+    EXPECT_EQ(g.high_scores.rank(2), (HighScoreEntry{4000, "NEW"}));
     EXPECT_EQ(console.replacements(), 0);
     if (c.file_there) EXPECT_EQ(console.files[Game::kHighScoreFile], old_bytes);
     else EXPECT_TRUE(console.files.empty());
-    // Once the storage works again the next save writes the table as it is now.
+    // Once the storage works again the next save puts its entry into the
+    // table the file holds: the old one, or the default one where there
+    // is none.
     console.fail_storage(Fault::kNone);
-    save_high_scores(g);
-    EXPECT_EQ(console.files[Game::kHighScoreFile], format_high_scores(g.high_scores));
+    save_high_scores(g, {6000, "LAST"});
+    HighScoreTable want = c.file_there ? sample_table("OLD") : HighScoreTable{};
+    place_high_score(want, 6000, "LAST");
+    EXPECT_EQ(console.files[Game::kHighScoreFile], format_high_scores(want));
     EXPECT_EQ(g.high_score_problems, (Lines{first, second}));
   }
 }
 
+// Another copy of the game, started with the same table, saved its own
+// score while this one played: this one's score goes into the table the
+// file holds now, and the other's stays. The table this game shows is its
+// own and does not change.
+TEST(SaveHighScoresMerged, AScoreSavedMeanwhileByAnotherGameIsKept) {
+  HighScoreTable at_start = sample_table("S");  // 1000, 900, ..., 100 ...
+  at_start.rank(10).score = 10;                 // ... and 10 at the last rank
+  HighScoreTable theirs = at_start;
+  place_high_score(theirs, 650, "THEIRS");
+  const struct {
+    const char* what;
+    bool file_there;                     // after the other game (or whatever) touched it
+    std::string meanwhile;               // the file's bytes then
+    std::int32_t score;                  // this game's new entry
+    const char* name;
+    std::string want;                    // the file afterwards
+  } cases[] = {
+      {"different scores", true, format_high_scores(theirs), 820, "MINE",
+       "1000,\"S1\"\r\n900,\"S2\"\r\n820,\"MINE\"\r\n800,\"S3\"\r\n700,\"S4\"\r\n650,\"THEIRS\"\r\n"
+       "600,\"S5\"\r\n500,\"S6\"\r\n400,\"S7\"\r\n300,\"S8\"\r\n"},
+      // Among equal scores the later entry stands above: this one's.
+      {"the same score", true, format_high_scores(theirs), 650, "MINE",
+       "1000,\"S1\"\r\n900,\"S2\"\r\n800,\"S3\"\r\n700,\"S4\"\r\n650,\"MINE\"\r\n650,\"THEIRS\"\r\n"
+       "600,\"S5\"\r\n500,\"S6\"\r\n400,\"S7\"\r\n300,\"S8\"\r\n"},
+      // Ten better scores saved meanwhile: this one no longer enters, and
+      // the file is left as it is.
+      {"pushed out", true, format_high_scores(sample_table("X")), 90, "MINE",
+       format_high_scores(sample_table("X"))},
+      {"the file removed", false, "", 150, "MINE",
+       "150,\"MINE\"\r\n" + default_file().substr(0, 13 * 9)},
+      // What can be read of a damaged file stays, as a load would take it.
+      {"the file damaged", true, "700,\"KEPT\"\r\n1e99999,\"BAD\"\r\n", 150, "MINE",
+       "700,\"KEPT\"\r\n150,\"MINE\"\r\n" + default_file().substr(0, 13 * 8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestConsole con;
+    Game game(con);
+    con.files[Game::kHighScoreFile] = format_high_scores(at_start);
+    load_high_scores(game);
+    place_high_score(game.high_scores, c.score, c.name);
+    const HighScoreTable shown = game.high_scores;
+    if (c.file_there) con.files[Game::kHighScoreFile] = c.meanwhile;
+    else con.files.erase(Game::kHighScoreFile);
+    save_high_scores(game, {c.score, c.name});
+    EXPECT_EQ(con.files[Game::kHighScoreFile], c.want);
+    EXPECT_EQ(game.high_scores, shown);
+    EXPECT_EQ(game.high_score_problems, Lines{});
+  }
+}
+
+// A copy of the game that finds no file makes the default one, unless
+// another copy made the file meanwhile: then that one is read, not
+// overwritten.
+TEST(LoadHighScoresMerged, AFileMadeMeanwhileIsReadNotOverwritten) {
+  // A machine on which another copy makes the file just after the first
+  // look finds none.
+  struct MadeMeanwhile : TestConsole {
+    std::string theirs;
+    StoredFile read_file(const std::string& name) override {
+      StoredFile file = TestMachine::read_file(name);
+      if (files.count(name) == 0) files[name] = theirs;
+      return file;
+    }
+  } con;
+  con.theirs = format_high_scores(sample_table("T"));
+  Game game(con);
+  load_high_scores(game);
+  EXPECT_EQ(game.high_scores, sample_table("T"));
+  EXPECT_EQ(con.files[Game::kHighScoreFile], con.theirs);
+  EXPECT_EQ(con.replacements(), 0);
+  EXPECT_EQ(game.high_score_problems, Lines{});
+}
+
+// A save in place whose new bytes are safe in the file's journal, but which
+// fails before it has written them out: the next start reads the new table,
+// and the player is told so, not that the scores were lost.
+TEST_F(SaveHighScores, ASaveThatFailsOnceItsBytesAreKeptSaysTheNextStartFinishesIt) {
+  con.files[path] = default_file();
+  load_high_scores(game);
+  place_high_score(game.high_scores, 300, "KEPT");
+  con.fail_storage(Fault::kUnfinished);
+  save_high_scores(game, {300, "KEPT"});
+  EXPECT_EQ(game.high_score_problems,
+            Lines{"could not finish saving high scores to " + path +
+                  " (Input/output error): they are kept in it, and the next start finishes the save"});
+  con.fail_storage(Fault::kNone);
+  Game next(con);
+  load_high_scores(next);
+  EXPECT_EQ(next.high_scores, game.high_scores);
+}
+
 TEST_F(SaveHighScores, ANameWithDoubleQuotesLoadsBackAsSaved) {
   game.high_scores.rank(1) = {40, "A\"B\"C"};
-  save_high_scores(game);
+  save_high_scores(game, game.high_scores.rank(1));
   Game again(con);
   load_high_scores(again);
   EXPECT_EQ(again.high_scores.rank(1), (HighScoreEntry{40, "ABC"}));

@@ -136,8 +136,10 @@ struct NewEntry : ::testing::Test {
   Game game{con};
   // What the in-memory storage holds under the high-score name.
   std::string stored() { return con.files[Game::kHighScoreFile]; }
+  // The table as the game loaded it from the file.
   NewEntry() {
     game.high_scores = table_of({500, 400, 300, 300, 200, 100, 90, 80, 70, 60});
+    con.files[Game::kHighScoreFile] = format_high_scores(game.high_scores);
     con.clear_screen();
   }
 };
@@ -196,6 +198,7 @@ TEST_F(NewEntry, AScoreThatDoesNotBeatTheTenthChangesNothing) {
 }
 
 TEST_F(NewEntry, ASaveThatFailsKeepsTheNewEntryAndTellsOnce) {
+  con.files.clear();
   con.fail_storage(TestMachine::StorageFault::kMissingFolder);
   game.state.score = 700;
   for (char c : std::string("AL\r")) con.when_shown("ENTER NAME (8 LETTERS)", std::string(1, c));

@@ -258,6 +258,45 @@ void a_file_is_read_as_it_was_last_replaced(Outside& out, Checks& checks) {
   }
 }
 
+// An update is handed what the file holds at that moment and leaves
+// exactly what it works out from it: nothing changed when it says so.
+void an_update_builds_on_what_the_file_holds(Outside& out, Checks& checks) {
+  Machine& m = out.machine();
+  const std::string name = out.file_name();
+  const struct {
+    const char* what;
+    StoredFile::Status seen;         // what the update must be handed
+    std::string seen_bytes;
+    std::optional<std::string> new_bytes;
+    std::string left;                // what the file reads as afterwards
+  } steps[] = {
+      {"a missing file", StoredFile::Status::kMissing, "", std::string("1,\"A\"\r\n"), "1,\"A\"\r\n"},
+      {"the file it made", StoredFile::Status::kRead, "1,\"A\"\r\n", std::string("2,\"B\"\r\n1,\"A\"\r\n"),
+       "2,\"B\"\r\n1,\"A\"\r\n"},
+      {"a file left as it is", StoredFile::Status::kRead, "2,\"B\"\r\n1,\"A\"\r\n", std::nullopt,
+       "2,\"B\"\r\n1,\"A\"\r\n"},
+  };
+  for (const auto& step : steps) {
+    int calls = 0;
+    std::string reason;
+    const bool ok = m.update_file(
+        name,
+        [&](const StoredFile& now) {
+          ++calls;
+          checks.expect(now.status == step.seen && now.bytes == step.seen_bytes,
+                        std::string(step.what) + ": the update was handed " + std::to_string(now.bytes.size()) +
+                            " other bytes");
+          return step.new_bytes;
+        },
+        reason);
+    checks.expect(ok, std::string(step.what) + " could not be updated: " + reason);
+    checks.expect(calls == 1, std::string(step.what) + ": the update was called " + std::to_string(calls) + " times");
+    const StoredFile file = m.read_file(name);
+    checks.expect(file.status == StoredFile::Status::kRead && file.bytes == step.left,
+                  std::string(step.what) + " reads back as " + std::to_string(file.bytes.size()) + " other bytes");
+  }
+}
+
 }  // namespace
 
 std::string Checks::summary() const {
@@ -281,6 +320,7 @@ const std::vector<Case>& cases() {
       {"AStatusLineStaysBesideThePicture", a_status_line_stays_beside_the_picture},
       {"AToneSoundsWithoutWaiting", a_tone_sounds_without_waiting},
       {"AFileIsReadAsItWasLastReplaced", a_file_is_read_as_it_was_last_replaced},
+      {"AnUpdateBuildsOnWhatTheFileHolds", an_update_builds_on_what_the_file_holds},
   };
   return all;
 }

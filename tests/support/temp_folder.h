@@ -1,12 +1,15 @@
 #pragma once
 // A fresh, empty folder per test, removed with everything in it afterwards.
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -14,10 +17,27 @@ namespace vx::testing {
 
 class TempFolder {
  public:
+  // A new folder of a name nobody else has: made, not found (and on POSIX
+  // readable by its owner alone).
   TempFolder() {
+#ifndef _WIN32
     std::string pattern = (std::filesystem::temp_directory_path() / "vx_scores_XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+#else
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const auto name = "vx_scores_" + std::to_string(random() % 1'000'000'000'000);
+      const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+      std::error_code error;
+      if (std::filesystem::create_directory(path, error)) {
+        path_ = path;
+        return;
+      }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+#endif
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

@@ -4,7 +4,11 @@
 
 #include "console/clock.h"
 #include "console/cp437.h"
+#ifdef _WIN32
+#include "machines/win32/win32_files.h"
+#else
 #include "machines/posix/posix_files.h"
+#endif
 #include "console_probe.h"
 
 namespace vx {
@@ -183,8 +187,15 @@ void TestMachine::present(const View& view) {
   if (on_hold_frame) on_hold_frame(view.screen);
 }
 
+// The real files of the system the tests run on.
+#ifdef _WIN32
+namespace disk = win32;
+#else
+namespace disk = posix;
+#endif
+
 StoredFile TestMachine::read_file(const std::string& name) {
-  if (!real_folder.empty()) return posix::read_file(real_folder + "/" + name);
+  if (!real_folder.empty()) return disk::read_file(real_folder + "/" + name);
   StoredFile out;
   if (fault_ == StorageFault::kSymbolicLink) {
     out.symbolic_link = true;
@@ -208,7 +219,7 @@ StoredFile TestMachine::read_file(const std::string& name) {
 }
 
 bool TestMachine::replace_file(const std::string& name, std::string_view bytes, std::string& reason) {
-  if (!real_folder.empty()) return posix::replace_file(real_folder + "/" + name, bytes, reason);
+  if (!real_folder.empty()) return disk::replace_file(real_folder + "/" + name, bytes, reason);
   // A failed replacement leaves the old file as it was.
   switch (fault_) {
     case StorageFault::kNone: break;
@@ -223,10 +234,20 @@ bool TestMachine::replace_file(const std::string& name, std::string_view bytes, 
       }
       break;
     case StorageFault::kSymbolicLink: reason = "the file is a symbolic link"; return false;
+    case StorageFault::kUnfinished: reason = "Input/output error"; break;
   }
   files[name] = std::string(bytes);
   ++replacements_;
   return true;
+}
+
+bool TestMachine::update_file(const std::string& name, const FileUpdate& update, std::string& reason) {
+#ifndef _WIN32
+  // On POSIX the real files update under their lock, as the game's do.
+  if (!real_folder.empty()) return posix::update_file(real_folder + "/" + name, update, reason);
+#endif
+  // Elsewhere the seam's own order: a read, then a replace.
+  return Machine::update_file(name, update, reason);
 }
 
 std::string TestMachine::screen_dump() const {

@@ -60,6 +60,8 @@ class TestMachine : public Machine {
     kUnreadable,     // a file that exists cannot be read, nor replaced (a directory,
                      // a pipe, no permission); a missing one can be made
     kSymbolicLink,   // the name is a symbolic link: never read, never replaced
+    kUnfinished,     // the new bytes are kept (in a journal) but writing them out
+                     // fails late: the replacement holds, with the error told
   };
 
   explicit TestMachine(std::uint64_t seed = 1) : seed_(seed) {}
@@ -135,6 +137,9 @@ class TestMachine : public Machine {
   std::uint64_t seed() override { return seed_; }
   StoredFile read_file(const std::string& name) override;
   bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
+  // In memory, the seam's default: the file read, then replaced. With
+  // real_folder, under the POSIX machine's lock.
+  bool update_file(const std::string& name, const FileUpdate& update, std::string& reason) override;
 
  protected:
   // Called whenever the Console looks for keys or waits (an autopilot); may

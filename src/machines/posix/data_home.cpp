@@ -40,7 +40,7 @@ std::string game_data_folder() {
   return game_data_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), account.c_str());
 }
 
-FolderState make_folder(const std::string& folder, std::string& reason) {
+FolderState make_folder(const std::string& folder, HeldFolder& held, std::string& reason) {
   struct stat info {};
   if (::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return FolderState::kSymbolicLink;
   // Every folder from the top down; one that is there (through a link
@@ -54,16 +54,12 @@ FolderState make_folder(const std::string& folder, std::string& reason) {
     }
     if (slash == std::string::npos) break;
   }
-  if (::lstat(folder.c_str(), &info) != 0) {
-    reason = cannot_make(folder, errno);
-    return FolderState::kFailed;
-  }
-  if (S_ISLNK(info.st_mode)) return FolderState::kSymbolicLink;
-  if (!S_ISDIR(info.st_mode)) {
-    reason = cannot_make(folder, ENOTDIR);
-    return FolderState::kFailed;
-  }
-  return FolderState::kReady;
+  // Opened without following a link: what is held is what was checked.
+  int error = 0;
+  if (held.open(folder, error)) return FolderState::kReady;
+  if (error == ELOOP) return FolderState::kSymbolicLink;
+  reason = cannot_make(folder, error);
+  return FolderState::kFailed;
 }
 
 }  // namespace vx::posix

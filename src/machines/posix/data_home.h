@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "machines/posix/folder.h"
+
 namespace vx::posix {
 
 // <data home>/virxanel. The data home is XDG_DATA_HOME when that is an
@@ -25,10 +27,12 @@ enum class FolderState {
 
 // Makes `folder` when it is missing, with every folder above it that is
 // missing too, each with mode 0700 (those that are there are left as they
-// are). A symbolic link at `folder` itself, even one to a folder, is
-// neither followed nor replaced, as one at the high-score file's name is
-// not: nothing is read or written through it. For kFailed, `reason` names
-// the folder and says why in one line.
-FolderState make_folder(const std::string& folder, std::string& reason);
+// are), and, ready, opens it into `held`: for the rest of the run its files
+// are read and saved in the folder found now, and only while its name
+// still leads there (folder.h). A symbolic link at `folder` itself, even
+// one to a folder, is neither followed nor replaced, as one at the
+// high-score file's name is not: nothing is read or written through it.
+// For kFailed, `reason` names the folder and says why in one line.
+FolderState make_folder(const std::string& folder, HeldFolder& held, std::string& reason);
 
 }  // namespace vx::posix

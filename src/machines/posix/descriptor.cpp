@@ -1,9 +1,11 @@
 #include "machines/posix/descriptor.h"
 
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace vx::posix {
 
@@ -15,6 +17,24 @@ int Descriptor::close_now() {
   const int result = ::close(fd_);
   fd_ = -1;
   return result == 0 ? 0 : errno;
+}
+
+FileLock::FileLock(int fd, int operation) : fd_(fd) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (::flock(fd_, operation | LOCK_NB) == 0) {
+      held_ = true;
+      return;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) return;
+    const timespec pause{0, 10'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+  busy_ = true;
+}
+
+void FileLock::release() {
+  if (held_) ::flock(fd_, LOCK_UN);
+  held_ = false;
 }
 
 std::string error_text(int error) { return std::strerror(error); }

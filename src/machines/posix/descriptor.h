@@ -25,6 +25,27 @@ class Descriptor {
   int fd_;
 };
 
+// An flock of a file or a folder, held for as long as it lives. Another
+// copy of the game holds it for a few milliseconds at most; one that is
+// stopped (Ctrl-Z) could hold it for good, so the wait ends after about a
+// second. A file system without such locks lets the work go on unlocked.
+class FileLock {
+ public:
+  // `operation`: LOCK_SH or LOCK_EX.
+  FileLock(int fd, int operation);
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() { release(); }
+  void release();
+  // Another process held it for all of the wait.
+  bool busy() const { return busy_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+  bool busy_ = false;
+};
+
 // The system's one-line text for an error number.
 std::string error_text(int error);
 

@@ -42,43 +42,6 @@ std::uint64_t get(std::string_view in, std::size_t at, int bytes) {
   return value;
 }
 
-// An flock held for as long as it lives. Another copy of the game holds it
-// for a few milliseconds at most; one that is stopped (Ctrl-Z) could hold it
-// for good, so the wait ends after about a second. A file system without
-// such locks lets the work go on unlocked.
-class FileLock {
- public:
-  FileLock(int fd, int operation) : fd_(fd) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      if (::flock(fd_, operation | LOCK_NB) == 0) {
-        held_ = true;
-        return;
-      }
-      if (errno != EWOULDBLOCK && errno != EINTR) {
-        busy_ = false;
-        return;
-      }
-      const timespec pause{0, 10'000'000};
-      ::nanosleep(&pause, nullptr);
-    }
-    busy_ = true;
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock() { release(); }
-  void release() {
-    if (held_) ::flock(fd_, LOCK_UN);
-    held_ = false;
-  }
-  // Another process holds the file locked.
-  bool busy() const { return busy_; }
-
- private:
-  int fd_;
-  bool held_ = false;
-  bool busy_ = false;
-};
-
 // The journal at the end of the file open at `fd`, if there is one. `error`
 // is left 0 unless the file could not be read.
 std::optional<SaveJournal> find_journal(int fd, int& error) {
@@ -210,26 +173,26 @@ bool reads_as_journal(std::string_view bytes) {
   return bytes.size() >= kFooterSize && decode_footer(bytes.substr(bytes.size() - kFooterSize), bytes.size());
 }
 
-bool save_in_place(int fd, std::string_view bytes, int& error) {
+InPlaceResult save_in_place(int fd, std::string_view bytes, int& error) {
   if (bytes.size() > kInPlaceLimit) {
     error = EFBIG;
-    return false;
+    return InPlaceResult::kFailed;
   }
   FileLock lock(fd, LOCK_EX);
   if (lock.busy()) {
     error = EWOULDBLOCK;
-    return false;
+    return InPlaceResult::kFailed;
   }
-  if (!settle(fd, error)) return false;
+  if (!settle(fd, error)) return InPlaceResult::kFailed;
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     error = errno;
-    return false;
+    return InPlaceResult::kFailed;
   }
   const auto old_length = static_cast<std::uint64_t>(info.st_size);
   if (old_length >= kLargestFile) {
     error = EFBIG;
-    return false;
+    return InPlaceResult::kFailed;
   }
   const SaveJournal journal = plan_save(old_length, bytes);
   const std::uint64_t file_length = journal_file_length(journal);
@@ -244,13 +207,13 @@ bool save_in_place(int fd, std::string_view bytes, int& error) {
       !write_all_at(fd, journal_bytes, static_cast<off_t>(old_length), error) || !sync(fd, error)) {
     int ignored = 0;
     if (cut(fd, old_length, ignored)) sync(fd, ignored);
-    return false;
+    return InPlaceResult::kFailed;
   }
   // Step 3: from here on the save counts as done.
-  return finish(fd, bytes, error);
+  return finish(fd, bytes, error) ? InPlaceResult::kSaved : InPlaceResult::kKept;
 }
 
-bool read_settled(const std::string& path, int fd, std::size_t count, std::string& out, int& error) {
+bool read_settled(int dir_fd, const std::string& name, int fd, std::size_t count, std::string& out, int& error) {
   error = 0;
   {
     FileLock shared(fd, LOCK_SH);
@@ -267,7 +230,8 @@ bool read_settled(const std::string& path, int fd, std::size_t count, std::strin
     return false;
   }
   if ((info.st_mode & 0222) != 0) {
-    Descriptor writable(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    Descriptor writable(
+        ::openat(dir_fd, name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
     if (writable.get() >= 0 && same_file(writable.get(), fd)) {
       FileLock exclusive(writable.get(), LOCK_EX);
       int ignored = 0;

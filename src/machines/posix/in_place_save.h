@@ -96,17 +96,23 @@ std::string settled_bytes(std::string_view file);
 // Whether a file holding exactly `bytes` would be taken for a save in progress.
 bool reads_as_journal(std::string_view bytes);
 
+// How a save in place went.
+enum class InPlaceResult {
+  kSaved,
+  kFailed,  // with `error`: the file still reads as the old bytes
+  kKept,    // with `error`, which came once the save counted as done: the new
+            // bytes are kept in the journal, and the next reading finishes it
+};
+
 // Rewrites the regular file open for reading and writing at `fd` with
-// `bytes` as above, first settling a save in it that was interrupted. False
-// with `error` when it fails; the file then still reads as the old bytes,
-// unless the failure came once the save counted as done, when the next
-// reading finishes it.
-bool save_in_place(int fd, std::string_view bytes, int& error);
+// `bytes` as above, first settling a save in it that was interrupted.
+InPlaceResult save_in_place(int fd, std::string_view bytes, int& error);
 
 // Reads up to `count` bytes of the regular file open for reading at `fd`,
 // as they stand once a save that the file records has been finished or
-// undone. That is done in the file itself when `path`, its name, opens for
-// writing and the file has a write bit; otherwise only in what is read.
-bool read_settled(const std::string& path, int fd, std::size_t count, std::string& out, int& error);
+// undone. That is done in the file itself when `name` in the folder open
+// at `dir_fd` (openat's), the file's name, opens for writing and the file
+// has a write bit; otherwise only in what is read.
+bool read_settled(int dir_fd, const std::string& name, int fd, std::size_t count, std::string& out, int& error);
 
 }  // namespace vx::posix

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "machines/posix/exit_close.h"
+#include "console/exit_close.h"
 #include "machines/posix/posix_clock.h"
 #include "machines/posix/posix_files.h"
 
@@ -26,6 +26,10 @@ StoredFile NativeMachine::read_file(const std::string& name) { return posix::rea
 
 bool NativeMachine::replace_file(const std::string& name, std::string_view bytes, std::string& reason) {
   return posix::replace_file(name, bytes, reason);
+}
+
+bool NativeMachine::update_file(const std::string& name, const FileUpdate& update, std::string& reason) {
+  return posix::update_file(name, update, reason);
 }
 
 bool may_open(const char* what, std::string& error) {

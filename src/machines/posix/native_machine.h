@@ -36,6 +36,7 @@ class NativeMachine : public DeviceMachine {
   std::uint64_t seed() override;
   StoredFile read_file(const std::string& name) override;
   bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
+  bool update_file(const std::string& name, const FileUpdate& update, std::string& reason) override;
 
  protected:
   // The device is taken: std::exit gives it back from now on, and the

@@ -11,6 +11,10 @@
 
 namespace vx::posix {
 
+// Each of these works in the folder of `path` through one descriptor of it
+// (folder.h): in the folder held since start-up, for the game's own folder
+// among the player's data, once its name is found to still lead there.
+
 // Reads the start of the file at `path` (Machine::read_file's contract).
 // Non-blocking, so that a pipe of that name cannot hang the start-up. A save
 // in place that was interrupted is finished or undone first
@@ -28,5 +32,13 @@ StoredFile read_file(const std::string& path);
 // that the player may not read or write, or that has no write bit (for root
 // too), is left as it is.
 bool replace_file(const std::string& path, std::string_view bytes, std::string& reason);
+
+// Reads the file at `path` and replaces it with what `update` works out
+// from it (Machine::update_file's contract), holding an exclusive flock of
+// its folder meanwhile, which every copy of the game that updates a file
+// there waits for. A folder that cannot be locked (one the player may not
+// list, a file system without flock, a copy of the game stopped while it
+// holds the lock) is worked in unlocked after the wait.
+bool update_file(const std::string& path, const FileUpdate& update, std::string& reason);
 
 }  // namespace vx::posix

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,11 +13,17 @@
 #include <ctime>
 #include <utility>
 
+#include "machines/posix/folder.h"
 #include "machines/posix/posix_clock.h"
 
 namespace vx::posix {
 
 namespace {
+
+// The end of the name of a new recording's file, until it takes its place
+// (leftover_name): the same for every recording and export, whatever its
+// name.
+constexpr std::string_view kRecordingSuffix = ".recording";
 
 std::string cannot(const char* what, const std::string& path, const std::string& reason) {
   return std::string("cannot ") + what + " " + path + ": " + reason;
@@ -52,6 +59,17 @@ bool same_entry(const std::string& a, const std::string& b) {
   struct stat info_a {}, info_b {};
   return name_a == name_b && ::stat(folder_a.c_str(), &info_a) == 0 && ::stat(folder_b.c_str(), &info_b) == 0 &&
          info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+}
+
+// Whether the device `info` describes is the terminal open at
+// `terminal_fd`: the same device, or /dev/tty, the controlling terminal,
+// where that is the same terminal.
+bool is_terminal(const struct stat& info, int terminal_fd) {
+  if (terminal_fd < 0 || !S_ISCHR(info.st_mode) || ::isatty(terminal_fd) == 0) return false;
+  struct stat terminal {}, controlling {};
+  if (::fstat(terminal_fd, &terminal) == 0 && terminal.st_rdev == info.st_rdev) return true;
+  return ::stat("/dev/tty", &controlling) == 0 && controlling.st_rdev == info.st_rdev &&
+         ::tcgetsid(terminal_fd) == ::getsid(0);
 }
 
 }  // namespace
@@ -133,7 +151,7 @@ RecordingFile::~RecordingFile() {
   if (mode_ == Mode::kNewFile && !committed_) ::unlink(temp_path_.c_str());
 }
 
-bool RecordingFile::open(const std::string& path, const std::string& keep, std::string& error) {
+bool RecordingFile::open(const std::string& path, const std::string& keep, std::string& error, int terminal_fd) {
   path_ = path;
   struct stat info {};
   bool exists = ::stat(path.c_str(), &info) == 0;
@@ -160,6 +178,11 @@ bool RecordingFile::open(const std::string& path, const std::string& keep, std::
     }
     if (S_ISDIR(info.st_mode)) {
       error = cannot("write", path, error_text(EISDIR));
+      return false;
+    }
+    if (is_terminal(info, terminal_fd)) {
+      // The recording would be drawn over by the game, and lost.
+      error = cannot("write", path, "it is the terminal the game is shown on");
       return false;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -192,9 +215,15 @@ bool RecordingFile::open(const std::string& path, const std::string& keep, std::
   const std::size_t slash = path_.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  {
+    Folder in;
+    std::string ignored;
+    int ignored_error = 0;
+    if (in.open_for(path_, ignored, ignored_error)) remove_leftovers(in, "", kRecordingSuffix);
+  }
   int create_error = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path_ = folder + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".recording";
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    temp_path_ = folder + leftover_name(base, ::getpid(), attempt, kRecordingSuffix);
     fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     create_error = errno;
     if (fd_ >= 0 || create_error != EEXIST) break;

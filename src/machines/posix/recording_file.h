@@ -37,10 +37,13 @@ class RecordingFile {
 
   // Makes ready to record into `path`, touching nothing there yet. Refused,
   // with a one-line `error` naming the file and the reason, when `path` is
-  // a directory, is the file at `keep` (the high-score file), is a file the
-  // player may not write, or when no file can be written there. A pipe or a
-  // device is written as it is.
-  bool open(const std::string& path, const std::string& keep, std::string& error);
+  // a directory, is the file at `keep` (the high-score file), is the
+  // terminal at `terminal_fd` (the one the game is shown on; -1 for none)
+  // or the controlling terminal when that is the same one, is a file the
+  // player may not write, or when no file can be written there. A pipe or
+  // another device is written as it is. The new files that runs killed half
+  // way left in the folder are removed first (posix/folder.h).
+  bool open(const std::string& path, const std::string& keep, std::string& error, int terminal_fd = -1);
 
   // Writes `line` at once. The first failure (a full disk, a device that
   // takes nothing) is kept in failure(), and nothing more is written.

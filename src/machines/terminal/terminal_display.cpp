@@ -20,8 +20,8 @@
 // Screen::cursor_visible(). The capabilities are read by name here.
 #undef cursor_visible
 
+#include "console/keymap.h"
 #include "console/status_title.h"
-#include "machines/terminal/keymap.h"
 
 namespace vx::term {
 

@@ -9,19 +9,19 @@
 
 #include <SDL.h>
 
-#include "machines/posix/exit_close.h"
-#include "machines/posix/native_machine.h"
-#include "machines/posix/posix_clock.h"
+#include "console/exit_close.h"
 #include "console/render/renderer.h"
 #include "console/status_title.h"
+#include "console/window/event_wait.h"
+#include "console/window/window_blit.h"
+#include "console/window/window_keys.h"
+#include "console/window/window_layout.h"
+#include "machines/posix/native_machine.h"
+#include "machines/posix/posix_clock.h"
 #include "machines/sdl/sdl_audio.h"
 #include "machines/window/display_loss.h"
-#include "machines/window/event_wait.h"
 #include "machines/window/screen_picture.h"
-#include "machines/window/window_blit.h"
 #include "machines/window/window_gamepads.h"
-#include "machines/window/window_keys.h"
-#include "machines/window/window_layout.h"
 
 namespace vx {
 namespace {
@@ -367,7 +367,7 @@ class SdlWindow final : public posix::NativeMachine {
 // the sound is stopped and standard error is the program's again before the
 // end is told.
 void lose_display() {
-  auto* window = dynamic_cast<SdlWindow*>(posix::closed_at_exit());
+  auto* window = dynamic_cast<SdlWindow*>(closed_at_exit());
   if (window == nullptr) return;
   window->display_lost();
   window->close();

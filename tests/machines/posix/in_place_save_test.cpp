@@ -138,7 +138,7 @@ TEST(InPlaceSave, ASaveOverAnInterruptedOneLeavesItsOwnBytes) {
       const int fd = ::open(path.c_str(), O_RDWR);
       ASSERT_GE(fd, 0);
       int error = 0;
-      EXPECT_TRUE(save_in_place(fd, table('S', 7), error)) << error;
+      EXPECT_EQ(save_in_place(fd, table('S', 7), error), InPlaceResult::kSaved) << error;
       ::close(fd);
       EXPECT_EQ(read_bytes(path), table('S', 7));
     }
@@ -166,8 +166,8 @@ TEST(InPlaceSave, ASaveThatRunsOutOfRoomKeepsTheOldBytes) {
       ::setrlimit(RLIMIT_FSIZE, &cap);
       const int fd = ::open(path.c_str(), O_RDWR);
       int error = 0;
-      const bool ok = save_in_place(fd, after, error);
-      ::_exit(!ok && error == EFBIG ? 0 : 1);
+      const InPlaceResult result = save_in_place(fd, after, error);
+      ::_exit(result == InPlaceResult::kFailed && error == EFBIG ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

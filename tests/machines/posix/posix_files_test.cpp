@@ -8,21 +8,29 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "failing_call.h"
+#include "processes.h"
 #include "temp_folder.h"
 
 namespace vx {
@@ -249,6 +257,47 @@ TEST(PosixReadFile, TellsAMissingFileFromOneThatCannotBeRead) {
   }
 }
 
+// What is no regular file is told alike by the reading and the save,
+// whether it opens (a pipe) or not at all (a socket, a device without its
+// driver).
+TEST(PosixReadFile, AReadingAndASaveTellASpecialFileAlike) {
+  const struct {
+    const char* what;
+    bool (*make)(const std::string& path);  // false: cannot be made here
+  } cases[] = {
+      {"a pipe", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
+      {"a socket",
+       [](const std::string& path) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+         path.copy(address.sun_path, path.size());
+         const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+       }},
+      // A character device of a major number no driver has: it does not open.
+      {"a device without its driver",
+       [](const std::string& path) { return ::mknod(path.c_str(), S_IFCHR | 0644, ::makedev(511, 0)) == 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const std::string path = dir.file("HIGHSCOR");
+    if (!c.make(path)) {
+      ADD_FAILURE_AT(__FILE__, __LINE__) << "could not be made: " << std::strerror(errno);
+      continue;
+    }
+    const StoredFile read = posix::read_file(path);
+    std::string reason;
+    EXPECT_EQ(read.status, StoredFile::Status::kFailed);
+    EXPECT_EQ(read.reason, "not a regular file");
+    EXPECT_FALSE(posix::replace_file(path, table_bytes('N'), reason));
+    EXPECT_EQ(reason, "not a regular file");
+  }
+}
+
 // --- replacing, where permissions do not matter ---
 
 // Changes the current folder for one scope.
@@ -365,18 +414,9 @@ TEST(PosixReplaceFile, ASaveRemovesTheLeftoversOfKilledSavesOnly) {
   const std::string path = dir.file("HIGHSCOR");
   write_bytes(path, table_bytes('O'));
   // A process that has ended, and one that still runs.
-  const pid_t ended = ::fork();
-  ASSERT_GE(ended, 0);
-  if (ended == 0) ::_exit(0);
-  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
-  const pid_t running = ::fork();
-  ASSERT_GE(running, 0);
-  if (running == 0) {
-    ::pause();
-    ::_exit(0);
-  }
-  const std::string gone = std::to_string(ended);
-  const std::string alive = std::to_string(running);
+  const testing::RunningProcess running;
+  const std::string gone = std::to_string(testing::ended_process());
+  const std::string alive = std::to_string(running.pid());
   const std::string mine = std::to_string(::getpid());
   const std::vector<std::string> removed = {
       ".HIGHSCOR." + gone + ".0.new",
@@ -406,8 +446,6 @@ TEST(PosixReplaceFile, ASaveRemovesTheLeftoversOfKilledSavesOnly) {
 
   std::string reason;
   EXPECT_TRUE(posix::replace_file(path, table_bytes('N'), reason)) << reason;
-  ::kill(running, SIGKILL);
-  ::waitpid(running, nullptr, 0);
   EXPECT_EQ(read_bytes(path), table_bytes('N'));
   for (const std::string& name : removed) EXPECT_FALSE(fs::exists(dir.file(name))) << name;
   for (const std::string& name : kept) EXPECT_EQ(read_bytes(dir.file(name)), "999,\"HALF") << name;
@@ -422,11 +460,7 @@ TEST(PosixFilesAsPlayer, ALeftoverOfAnotherUserStays) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can leave a file of another user here";
   TempFolder dir;
   const std::string path = dir.file("HIGHSCOR");
-  const pid_t ended = ::fork();
-  ASSERT_GE(ended, 0);
-  if (ended == 0) ::_exit(0);
-  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
-  const std::string foreign = dir.file(".HIGHSCOR." + std::to_string(ended) + ".0.new");
+  const std::string foreign = dir.file(".HIGHSCOR." + std::to_string(testing::ended_process()) + ".0.new");
   write_bytes(foreign, "999,\"HALF");  // root's, not the player's
   EXPECT_AS_PLAYER(dir, [&] {
     Findings f;
@@ -774,6 +808,113 @@ TEST(PosixFilesAsPlayer, TheGroupIsKeptInAFolderThatGivesNewFilesItsOwn) {
     f.expect_eq(mode_of(path), "0640", "the mode");
     return f.text;
   });
+}
+
+// --- saves at once, and failures late in a save ---
+
+// Copies of the game that update the file at once: each update adds one to
+// the number the file holds, after a pause between reading it and saving,
+// as long as any save takes. None may be lost. Returns what went wrong.
+std::string update_at_once(const std::string& path) {
+  constexpr int kCopies = 4, kUpdates = 15;
+  Findings f;
+  std::vector<pid_t> copies;
+  for (int copy = 0; copy < kCopies; ++copy) {
+    const pid_t child = ::fork();
+    if (child < 0) return "fork failed";
+    if (child == 0) {
+      for (int i = 0; i < kUpdates; ++i) {
+        std::string reason;
+        const bool ok = posix::update_file(
+            path,
+            [](const StoredFile& now) {
+              const long count = now.status == StoredFile::Status::kRead ? std::atol(now.bytes.c_str()) : 0;
+              ::usleep(2000);
+              return std::optional<std::string>(std::to_string(count + 1) + ",\"" + std::string(3000, 'u') +
+                                                "\"\r\n");
+            },
+            reason);
+        if (!ok) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    copies.push_back(child);
+  }
+  for (pid_t child : copies) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    f.expect(WIFEXITED(status) && WEXITSTATUS(status) == 0, "an update failed");
+  }
+  const StoredFile read = posix::read_file(path);
+  f.expect_eq(std::to_string(std::atol(read.bytes.c_str())), std::to_string(kCopies * kUpdates),
+              "the count after every update");
+  f.expect(other_files(fs::path(path).parent_path(), {"HIGHSCOR"}).empty(), "a file was left beside it");
+  return f.text;
+}
+
+TEST(PosixUpdateFile, CopiesOfTheGameThatSaveAtOnceEachBuildOnTheOthers) {
+  TempFolder dir;
+  EXPECT_EQ(update_at_once(dir.file("HIGHSCOR")), "");
+}
+
+TEST(PosixFilesAsPlayer, CopiesOfTheGameThatRewriteInPlaceAtOnceEachBuildOnTheOthers) {
+  TempFolder dir;
+  const std::string path = dir.file("HIGHSCOR");
+  EXPECT_AS_PLAYER(dir, [&] {
+    write_bytes(path, "0\r\n");
+    ReadOnlyFolder read_only(dir);
+    if (!read_only.ok()) return std::string("chmod of the folder");
+    return update_at_once(path);
+  });
+}
+
+// A rewrite in place whose disk fails on the way, played by one system
+// call that fails: before the copy of the new bytes is whole in the
+// journal the old table stays and the save fails; once it is whole the new
+// table is kept, the save holds with the error told, and the next reading
+// finishes it.
+TEST(PosixFilesAsPlayer, ARewriteInPlaceThatFailsLateKeepsTheNewTable) {
+  const struct {
+    const char* what;
+    long call;
+    bool kept;
+  } cases[] = {
+      {"the flush of the journal", SYS_fsync, false},
+      {"the cut once the new bytes are written", SYS_ftruncate, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const std::string path = dir.file("HIGHSCOR");
+    EXPECT_AS_PLAYER(dir, [&] {
+      Findings f;
+      write_bytes(path, table_bytes('O'));
+      ReadOnlyFolder read_only(dir);
+      f.expect(read_only.ok(), "chmod of the folder");
+      int fds[2];
+      if (::pipe(fds) != 0) return std::string("pipe failed");
+      const pid_t saver = ::fork();
+      if (saver == 0) {
+        ::close(fds[0]);
+        if (!testing::fail_call(c.call, EIO)) ::_exit(3);
+        std::string reason;
+        const std::string said = (posix::replace_file(path, table_bytes('N'), reason) ? "saved: " : "failed: ") + reason;
+        ::_exit(::write(fds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 2);
+      }
+      ::close(fds[1]);
+      char said[256] = {};
+      const ssize_t n = ::read(fds[0], said, sizeof said - 1);
+      ::close(fds[0]);
+      int status = 0;
+      ::waitpid(saver, &status, 0);
+      f.expect(n > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0, "the saver did not finish");
+      f.expect_eq(said, c.kept ? "saved: Input/output error" : "failed: Input/output error", "the save said");
+      const std::string want = table_bytes(c.kept ? 'N' : 'O');
+      f.expect_eq(posix::read_file(path).bytes, want, "the table read next");
+      f.expect_eq(read_bytes(path), want, "the file once read");
+      return f.text;
+    });
+  }
 }
 
 // Root saving a player's file leaves it the player's: else the player could

@@ -5,7 +5,9 @@
 #include "machines/posix/recording_file.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "processes.h"
 #include "temp_folder.h"
 
 namespace vx {
@@ -196,6 +199,104 @@ TEST(RecordingFile, RefusesPathsItMustNotWriteOverAndTouchesNothing) {
   EXPECT_TRUE(fs::is_empty(dir.path() / "fresh"));
   EXPECT_EQ(read_bytes(dir.file("HIGHSCOR")), scores);
   EXPECT_EQ(read_bytes(dir.file("kept.vxr")), "mine");
+}
+
+// The terminal the game is drawn on would draw over the recording: it is
+// refused by any name that leads to it. Another terminal, or a device that
+// is none, is written as it is.
+TEST(RecordingFile, TheTerminalTheGameIsShownOnIsRefused) {
+  int screen = -1, other = -1, screen_side = -1, other_side = -1;
+  ASSERT_EQ(::openpty(&screen_side, &screen, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(::openpty(&other_side, &other, nullptr, nullptr, nullptr), 0);
+  const std::string screen_name = ::ttyname(screen);
+  const std::string other_name = ::ttyname(other);
+  const struct {
+    std::string path;
+    bool refused;
+  } cases[] = {
+      {screen_name, true},
+      {"/dev/fd/" + std::to_string(screen), true},
+      {other_name, false},
+      {"/dev/null", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    posix::RecordingFile file;
+    std::string error;
+    EXPECT_EQ(file.open(c.path, "HIGHSCOR", error, screen), !c.refused) << error;
+    EXPECT_EQ(error, c.refused ? "cannot write " + c.path + ": it is the terminal the game is shown on" : "");
+  }
+  // With no terminal to be shown on (a window), the same terminal is one
+  // like any other.
+  posix::RecordingFile file;
+  std::string error;
+  EXPECT_TRUE(file.open(screen_name, "HIGHSCOR", error, -1)) << error;
+
+  // /dev/tty is the terminal of the session: refused where the game is shown
+  // on that one.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setsid() < 0 || ::ioctl(screen, TIOCSCTTY, 0) != 0) ::_exit(2);
+    posix::RecordingFile tty;
+    std::string why;
+    const bool refused = !tty.open("/dev/tty", "HIGHSCOR", why, screen) &&
+                         why == "cannot write /dev/tty: it is the terminal the game is shown on";
+    posix::RecordingFile elsewhere;
+    const bool other_taken = elsewhere.open("/dev/tty", "HIGHSCOR", why, other);
+    ::_exit(refused && other_taken ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  for (int fd : {screen, other, screen_side, other_side}) ::close(fd);
+}
+
+// What runs of --record or --export that were killed half way left beside
+// their file, and files that only look like it. Opening a recording in the
+// folder removes the first kind: our own name pattern for any file's name,
+// a regular file of the player's, made by a process that no longer runs.
+// Anything else stays, above all a recording going on right now.
+TEST(RecordingFile, OpeningRemovesTheLeftoversOfKilledRunsOnly) {
+  TempFolder dir;
+  const testing::RunningProcess running;
+  const std::string gone = std::to_string(testing::ended_process());
+  const std::string alive = std::to_string(running.pid());
+  const std::string mine = std::to_string(::getpid());
+  const std::vector<std::string> removed = {
+      ".t.gif." + gone + ".0.recording",
+      ".game.vxr." + gone + ".12.recording",
+      "..hidden." + gone + ".1.recording",
+  };
+  std::vector<std::string> kept = {
+      ".t.gif." + alive + ".0.recording",   // an export going on now
+      ".t.gif." + mine + ".3.recording",    // this very process
+      ".t.gif." + gone + ".recording",      // not our pattern
+      ".t.gif." + gone + ".0.recording.x",
+      ".t.gif.0" + gone + ".0.recording",
+      "t.gif." + gone + ".0.recording",
+      "." + gone + ".0.recording",
+      ".HIGHSCOR." + gone + ".0.new",       // a save's, which the save removes
+  };
+  for (const std::string& name : removed) write_bytes(dir.file(name), "VIRXANEL recording 1\n");
+  for (const std::string& name : kept) write_bytes(dir.file(name), "VIRXANEL recording 1\n");
+  // Our pattern, but a folder, a link, and (as root) another user's file.
+  fs::create_directory(dir.file(".a.vxr." + gone + ".0.recording"));
+  write_bytes(dir.file("target"), "T");
+  fs::create_symlink(dir.file("target"), dir.file(".b.vxr." + gone + ".0.recording"));
+  kept.push_back(".c.vxr." + gone + ".0.recording");
+  write_bytes(dir.file(kept.back()), "theirs");
+  if (::geteuid() == 0) ASSERT_EQ(::chown(dir.file(kept.back()).c_str(), 65534, 65534), 0);
+  else kept.pop_back();
+
+  posix::RecordingFile file;
+  std::string error;
+  EXPECT_TRUE(file.open(dir.file("new.vxr"), dir.file("HIGHSCOR"), error)) << error;
+  for (const std::string& name : removed) EXPECT_FALSE(fs::exists(dir.file(name))) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir.file(name))) << name;
+  EXPECT_TRUE(fs::is_directory(dir.file(".a.vxr." + gone + ".0.recording")));
+  EXPECT_TRUE(fs::is_symlink(dir.file(".b.vxr." + gone + ".0.recording")));
+  EXPECT_EQ(read_bytes(dir.file("target")), "T");
 }
 
 TEST(RecordingFile, ALinkIsFollowedToTheRecordingItNames) {

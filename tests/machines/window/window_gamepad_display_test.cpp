@@ -22,7 +22,7 @@
 #include <SDL.h>
 
 #include "console/keys.h"
-#include "machines/window/event_wait.h"
+#include "console/window/event_wait.h"
 #include "machines/window/window_gamepads.h"
 #include "machines/window/window_machine.h"
 
