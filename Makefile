@@ -14,7 +14,7 @@ MAKEFLAGS += --no-print-directory
 # installs only what the game needs to build (`make` alone only checks for
 # it); `make test` also what every test needs.
 DEPS_PLAY := build
-DEPS_CHECK := build --extra libgtest-dev
+DEPS_CHECK := build --extra libgtest-dev nodejs
 DEPS_TEST := build test window-test font web windows windows-test
 DEPS_DEB := build package
 DEPS_WINDOWS := windows

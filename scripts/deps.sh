@@ -37,8 +37,9 @@ packages_of() {
     # server of the tests' own and its recorder for waveOut.
     windows-test) echo googletest python3-pytest python3-pytest-timeout python3-pytest-xdist file tmux xvfb xdotool \
       x11-apps imagemagick pulseaudio pulseaudio-utils ;;
-    # The browser build (emscripten, and the rasterizer that draws its icons) and its tests.
-    web) echo emscripten node-acorn librsvg2-bin chromium chromium-driver python3-selenium ;;
+    # The browser build (emscripten, and the rasterizer that draws its icons) and its tests
+    # (node runs the unit tests of the page's script).
+    web) echo emscripten node-acorn nodejs librsvg2-bin chromium chromium-driver python3-selenium ;;
     *) return 1 ;;
   esac
 }

@@ -83,6 +83,7 @@ void play_game(Game& game) {
   s.score = 0;
   s.junk_interval = 0;
   apply_speed_rule(s);
+  game.con.awaiting(Awaited::kPlay);
   do {
     start_level(game);
   } while (play_level(game) == LevelEnd::kRestart);

@@ -28,6 +28,7 @@ bool game_over_sequence(Game& game) {
   Console& con = game.con;
   GameState& s = game.state;
 
+  con.awaiting(Awaited::kNothing);
   // The falling sweep: 25 tones from 1000 Hz down to 400 Hz.
   for (int f = 1000; f >= 400; f -= 25) con.play_tone(f, 0.5);
   show_score_level(game);
@@ -50,10 +51,12 @@ bool game_over_sequence(Game& game) {
   // Only a key pressed after the panel is up answers the question.
   while (!con.poll_key().empty()) {
   }
+  con.awaiting(Awaited::kYesNo);
   do {
     con.wait_key();
     game.key_text = con.poll_key();
   } while (game.key_text.empty());
+  con.awaiting(Awaited::kNothing);
   return game.key_text == "Y" || game.key_text == "y";
 }
 

@@ -12,8 +12,10 @@
 #include <string_view>
 
 #include "app/session.h"
+#include "console/cp437.h"
 #include "console/recording.h"
 #include "game/game.h"
+#include "scores/high_score_format.h"
 #include "machines/web/page.h"
 #include "machines/web/web_machine.h"
 
@@ -53,22 +55,19 @@ void tell_problems(const vx::Game& game) {
 
 namespace vx::web {
 
-bool open_recording(const char* bytes, int size) {
-  if (size < 0 || static_cast<std::size_t>(size) > kMaxRecordingBytes) {
-    tell_problem("it is larger than 4 MiB, which no recording is");
-    return false;
-  }
+Refusal open_recording(const char* bytes, int size) {
+  if (size < 0 || static_cast<std::size_t>(size) > kMaxRecordingBytes) return Refusal::kTooLarge;
   std::string text(bytes, static_cast<std::size_t>(size));
   Recording recording;
   std::string error;
   if (!parse_recording(text, recording, error)) {
     tell_problem(error);
-    return false;
+    return Refusal::kNotARecording;
   }
   g_replay = std::move(recording);
   g_recording = std::move(text);
   g_recording_cut = false;
-  return true;
+  return Refusal::kNone;
 }
 
 void run(int speed) {
@@ -105,5 +104,16 @@ bool set_speed(int speed) {
 std::string_view recording() { return g_recording; }
 
 WebMachine* machine() { return g_machine.get(); }
+
+std::string high_score_lines(std::string_view bytes) {
+  int readable = 0;
+  const HighScoreTable table = parse_high_scores(bytes, readable);
+  std::string lines;
+  for (int rank = 1; rank <= HighScoreTable::kRanks; ++rank) {
+    const HighScoreEntry& entry = table.rank(rank);
+    lines += std::to_string(entry.score) + "\t" + cp437_to_utf8(entry.name) + "\n";
+  }
+  return lines;
+}
 
 }  // namespace vx::web

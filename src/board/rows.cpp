@@ -63,8 +63,12 @@ void fix_piece(Game& game) {
       ++s.full_count;
     }
   }
+  game.con.jolt(Jolt::kLanding);
   for (int f : {1000, 800, 600, 400}) game.con.play_tone(f, 0.5);
-  if (s.full_count > 0) remove_full_rows(game);
+  if (s.full_count > 0) {
+    game.con.jolt(Jolt::kRowsRemoved);
+    remove_full_rows(game);
+  }
   s.piece_landed = 1;
   if (s.junk_interval > 0) {
     s.junk_counter = saturate16(std::int64_t{s.junk_counter} + 1);

@@ -111,6 +111,21 @@ class Console {
   // typed text; the field rules live in console/fields.h.
   std::string read_line(std::string_view prompt);
 
+  // --- what the game waits for, and what a player feels ---
+
+  // The game waits for `what` from now on (console/shared_values.h), until
+  // it says otherwise; the machine is told of each change. Not a wait of
+  // the door: a session records and replays the same with or without it.
+  void awaiting(Awaited what) {
+    if (what == awaited_) return;
+    awaited_ = what;
+    machine_.awaiting(what);
+  }
+  Awaited awaited() const { return awaited_; }
+
+  // A piece landed, rows were removed: the machine may let the player feel it.
+  void jolt(Jolt what) { machine_.jolt(what); }
+
   // --- sound and time ---
 
   // Queue a tone of freq_hz for `ticks` clock ticks (rounded half to even,
@@ -219,6 +234,7 @@ class Console {
   std::uint64_t waits_ = 0;
   DoorWait wait_;  // the wait in progress
   KeyJournal* journal_ = nullptr;
+  Awaited awaited_ = Awaited::kNothing;
 
   // The pass schedule: deadline n lies n/600 s after pass_origin_.
   std::int64_t pass_origin_ = 0;

@@ -11,7 +11,9 @@
 // A machine only sleeps, shows, sounds and stores: it supplies the clock,
 // sleep_until (which hands over the keys that arrived), present (and, where
 // it has a place beside the picture, a status line), sound, the seed, and
-// reading, replacing and updating the high-score file.
+// reading, replacing and updating the high-score file. It is told what the
+// game waits for and what a player may feel, and may make use of it (keys
+// of its own on view, a phone that shakes) or let it pass.
 //
 // A machine is driven from one thread, the game's. It may run threads of its
 // own (an audio callback), but it calls nothing above it.
@@ -27,6 +29,7 @@
 #include <string_view>
 
 #include "console/screen.h"
+#include "console/shared_values.h"
 #include "console/tone_queue.h"
 #include "console/view.h"
 
@@ -152,6 +155,21 @@ class Machine {
   // the machine closes. A machine with no such place shows it nowhere.
   virtual void show_status(std::string_view line) { (void)line; }
 
+  // --- what the game waits for, and what a player feels ---
+
+  // The game waits for `what` from the player from now on, until it is told
+  // otherwise (the Console tells each change; a machine starts at
+  // Awaited::kNothing). A machine with keys of its own on view offers those
+  // that answer it, and a controller's buttons answer a yes/no question
+  // with Y and N. It never waits and changes nothing else: keys typed are
+  // handed over as typed, and the picture on view is the view presented.
+  virtual void awaiting(Awaited what) { static_cast<void>(what); }
+
+  // Something happened in play that a player may feel (a piece landed, rows
+  // removed): a machine that can shake something (a phone) shakes it
+  // briefly, others let it pass. It never waits.
+  virtual void jolt(Jolt what) { static_cast<void>(what); }
+
   // --- sound ---
 
   // A tone has been queued: it sounds at tone.freq_hz from tone.start_ns to
@@ -223,6 +241,9 @@ class ForwardingMachine : public Machine {
   bool picture_lost() const override { return inner_.picture_lost(); }
   void present(const View& view) override { inner_.present(view); }
   void show_status(std::string_view line) override { inner_.show_status(line); }
+
+  void awaiting(Awaited what) override { inner_.awaiting(what); }
+  void jolt(Jolt what) override { inner_.jolt(what); }
   void sound(const Tone& tone) override { inner_.sound(tone); }
   std::uint64_t seed() override { return inner_.seed(); }
   StoredFile read_file(const std::string& name) override { return inner_.read_file(name); }

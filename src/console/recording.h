@@ -32,9 +32,8 @@ namespace vx {
 
 inline constexpr std::string_view kRecordingMagic = "VIRXANEL recording";
 inline constexpr int kRecordingVersion = 1;
-// The most a recording may hold, on every machine. A one-hour game records
-// about 60 KB.
-inline constexpr std::size_t kMaxRecordingBytes = 4 * 1024 * 1024;
+// The most a recording may hold, on every machine (console/shared_values.h).
+inline constexpr std::size_t kMaxRecordingBytes = kRecordingByteLimit;
 
 struct Recording {
   std::uint64_t seed = 0;

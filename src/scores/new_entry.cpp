@@ -20,7 +20,9 @@ void enter_new_high_score(Game& game) {
   con.locate(18, 1);
   con.print_text("ENTER NAME (8 LETTERS)", true);
   con.locate(19, 1);
+  con.awaiting(Awaited::kName);
   std::string line = con.read_line("");
+  con.awaiting(Awaited::kNothing);
 
   game.high_scores.rank(rank).name = typed_high_score_name(line);
   draw_high_score_table(game);

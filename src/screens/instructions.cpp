@@ -87,6 +87,7 @@ void show_instructions(Game& game) {
   }
   // The key that ends the wait stays pending: it is the first keystroke of
   // the next question.
+  con.awaiting(Awaited::kAnyKey);
   con.wait_key();
 }
 

@@ -46,8 +46,9 @@ void draw_labels(Console& con) {
 // lo..hi; a 0 becomes `zero_means`. The answer is shown one column right of
 // the question mark; a rejected answer blanks four columns there instead.
 // A number outside the 16-bit range is rejected like any other.
-std::int16_t ask_number(Console& con, int row, int col, std::int16_t lo, std::int16_t hi,
+std::int16_t ask_number(Console& con, Awaited question, int row, int col, std::int16_t lo, std::int16_t hi,
                         std::int16_t zero_means) {
+  con.awaiting(question);
   for (;;) {
     con.locate(row, col);
     std::optional<std::int16_t> value = to_int16(numeric_field(con.read_line("")));
@@ -70,9 +71,10 @@ void run_options_screen(Game& game) {
   draw_box(con);
   draw_labels(con);
 
-  game.settings.level = ask_number(con, 8, 38, 1, 7, 1);
-  game.settings.junk_rows = ask_number(con, 10, 55, 0, 10, 0);
+  game.settings.level = ask_number(con, Awaited::kSkillLevel, 8, 38, 1, 7, 1);
+  game.settings.junk_rows = ask_number(con, Awaited::kJunkRows, 10, 55, 0, 10, 0);
 
+  con.awaiting(Awaited::kEraseAnswer);
   con.locate(12, 56);
   const std::string erase_answer = string_field(con.read_line("")).substr(0, 1);
   con.locate(12, 58);
@@ -88,10 +90,12 @@ void run_options_screen(Game& game) {
   con.print_text("Ready or Not...Press Enter!", true);
 
   // Any key goes on, and is consumed; one typed ahead goes on at once.
+  con.awaiting(Awaited::kAnyKey);
   do {
     con.wait_key();
   } while (con.poll_key().empty());
 
+  con.awaiting(Awaited::kNothing);
   con.set_color(0, 0);
   con.clear_screen();
 }

@@ -33,6 +33,7 @@ TEST(FixPiece, WritesCellsCountsRowsAndPlaysTheLandingTonesOnly) {
   EXPECT_EQ(w.game.state.full_count, 0);
   EXPECT_EQ(w.game.state.level_clears, 4);
   EXPECT_EQ(w.game.state.piece_landed, 1);
+  EXPECT_EQ(w.con.told_jolts(), std::vector<Jolt>{Jolt::kLanding}) << "a landing that removes no row";
 }
 
 // Rows 17 and 20 are completed by an upright straight piece in column 35
@@ -57,6 +58,8 @@ TEST(RemoveFullRows, TwoRowsApartAreRemovedTopFirstAndTheRowsBetweenSettle) {
   EXPECT_EQ(w.fill_mismatches(), "");
   EXPECT_EQ(w.tone_freqs(), concat({kLandingTones, tone_run(8500, 1000, -500), tone_run(10000, 1000, -500)}));
   EXPECT_EQ(w.game.state.level_clears, 1);
+  EXPECT_EQ(w.con.told_jolts(), (std::vector<Jolt>{Jolt::kLanding, Jolt::kRowsRemoved}))
+      << "two rows removed by one landing are one jolt";
 
   // The collapse redraws whole rows in the cells' colours on black.
   const Cell left = w.con.cell(20, 30);

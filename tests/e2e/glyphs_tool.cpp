@@ -38,34 +38,44 @@ const char* kHex = "0123456789ABCDEF";
 // "F4" / "B4": a letter and the colour number as one hex digit.
 std::string label(char letter, int n) { return std::string{letter, kHex[n & 15]}; }
 
+// The fixed texts of the screen: row, column, colours and text.
+struct Text {
+  int row, col, fg, bg;
+  const char* text;
+};
+const Text kTexts[] = {
+    {1, 1, 15, 0, "GLYPHS "},
+    {1, 8, 15, 0, "\xB1\xBA\xBB\xBC\xC8\xC9\xCD\x18\x19\x1A\x1B"},
+    {2, 1, 15, 0, "ACCENTS "},
+    // é Ä Ö Ü ñ ß ç å É
+    {2, 9, 15, 0, "\x82\x8E\x99\x9A\xA4\xE1\x87\x86\x90"},
+    {3, 1, 14, 1, "\xC9\xCD\xCD\xBB"},
+    {4, 1, 14, 1, "\xBA\xB1\xB1\xBA"},
+    {5, 1, 14, 1, "\xC8\xCD\xCD\xBC"},
+    // The rows of colours that draw() labels.
+    {7, 1, 7, 0, "ON0 "},
+    {8, 1, 7, 0, "ON1 "},
+    {9, 1, 7, 0, "BLINK "},
+    // Cells in their own background show as spaces; the well's empty cells.
+    {10, 1, 0, 0, "\xB1\xB1\xB1\xB1"},
+    {10, 5, 7, 0, "<EMPTY"},
+    {12, 1, 7, 0, "KEY none"},
+    {14, 1, 7, 0, "press q to quit"},
+    {25, 1, 10, 0, "BOTTOM"},
+    {25, 80, 10, 0, "#"},
+};
+
 void draw(vx::Console& con) {
   con.set_color(7, 0);
   con.clear_screen();
-  put(con, 1, 1, 15, 0, "GLYPHS ");
-  put(con, 1, 8, 15, 0, "\xB1\xBA\xBB\xBC\xC8\xC9\xCD\x18\x19\x1A\x1B");
-  put(con, 2, 1, 15, 0, "ACCENTS ");
-  // é Ä Ö Ü ñ ß ç å É
-  put(con, 2, 9, 15, 0, "\x82\x8E\x99\x9A\xA4\xE1\x87\x86\x90");
-  put(con, 3, 1, 14, 1, "\xC9\xCD\xCD\xBB");
-  put(con, 4, 1, 14, 1, "\xBA\xB1\xB1\xBA");
-  put(con, 5, 1, 14, 1, "\xC8\xCD\xCD\xBC");
+  for (const Text& t : kTexts) put(con, t.row, t.col, t.fg, t.bg, t.text);
   // Each foreground on black and on blue, labelled with its number in hex,
   // then the blinking forms.
-  put(con, 7, 1, 7, 0, "ON0 ");
-  put(con, 8, 1, 7, 0, "ON1 ");
-  put(con, 9, 1, 7, 0, "BLINK ");
   for (int fg = 0; fg < 16; ++fg) {
     put(con, 7, 5 + 3 * fg, fg, 0, label('F', fg));
     put(con, 8, 5 + 3 * fg, fg, 1, label('F', fg));
     put(con, 9, 7 + 3 * fg, fg + 16, 0, label('B', fg));
   }
-  // Cells in their own background show as spaces; the well's empty cells.
-  put(con, 10, 1, 0, 0, "\xB1\xB1\xB1\xB1");
-  put(con, 10, 5, 7, 0, "<EMPTY");
-  put(con, 12, 1, 7, 0, "KEY none");
-  put(con, 14, 1, 7, 0, "press q to quit");
-  put(con, 25, 1, 10, 0, "BOTTOM");
-  put(con, 25, 80, 10, 0, "#");
 }
 
 std::string key_label(const std::string& key) {

@@ -14,7 +14,6 @@ import sys
 
 import pytest
 
-import runs
 import scores
 from drivers.poll import wait_until
 
@@ -74,25 +73,24 @@ def test_the_largest_recording_it_replays(program, run_dir, terminal, figure):
     head = b"VIRXANEL recording 1\nseed 5\nfile 4849474853434f52 missing\n"
     line = b"key 2 0 0 31\n"
     (run_dir / "most.vxr").write_bytes(head + line * ((4 * 1024 * 1024 - len(head)) // len(line)))
-    pane = runs.start(terminal, [program, "--replay", "most.vxr"], cwd=run_dir)
-    pid = runs.pid_of(pane)
+    pane = terminal.run([program, "--replay", "most.vxr"], cwd=run_dir, stderr=terminal.OWN_FILE)
     pane.wait_for("Skill level", 30)
-    within_goal(figure, "the largest recording it replays (4 MiB)", high_water_mark(pid))
+    within_goal(figure, "the largest recording it replays (4 MiB)", high_water_mark(pane.program_pid()))
     pane.keys("q")
 
 
 def test_a_paste_flood_during_play(program, run_dir, terminal, figure):
     # A 10 MB paste of cursor keys into a game being played and recorded.
     (run_dir / "paste.bin").write_bytes(b"\x1bOD" * (10 * 1024 * 1024 // 3))
-    pane = runs.start(terminal, [program, "--record", "pasted.vxr"], cwd=run_dir)
-    pid = runs.pid_of(pane)
+    pane = terminal.run([program, "--record", "pasted.vxr"], cwd=run_dir, stderr=terminal.OWN_FILE)
+    pid = pane.program_pid()
     scores.to_game_screen(pane)
     terminal.tmux("load-buffer", str(run_dir / "paste.bin"))
     terminal.tmux("paste-buffer", "-t", pane.name)
     # The paste takes a while to go through the terminal: twenty seconds,
     # unless the game ends before.
-    wait_until(lambda: not runs.alive(pid), 20, step=0.5)
-    assert runs.alive(pid), "the game ended during the paste:\n%s\n%s" % (pane.screen(), runs.stderr_of(pane))
+    wait_until(lambda: not pane.program_alive(), 20, step=0.5)
+    assert pane.program_alive(), "the game ended during the paste:\n%s\n%s" % (pane.screen(), pane.said())
     within_goal(figure, "a 10 MB paste of cursor keys during play", high_water_mark(pid))
     size = (run_dir / "pasted.vxr").stat().st_size
     figure("memory: the recording of that game holds %d bytes (goal under %d)" % (size, RECORDING_GOAL))

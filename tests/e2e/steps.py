@@ -58,6 +58,16 @@ def give_up_named(pane, name):
     return pane.wait_for("PLAY AGAIN (Y/N)", 20)
 
 
+def scored_and_ended(pane, name):
+    """A piece dropped, the game given up and `name` given for its score,
+    N at the play-again question: the exit status and what the program
+    said on standard error."""
+    drop_a_piece(pane)
+    give_up_named(pane, name)
+    pane.keys("n")
+    return pane.wait_exit(), pane.said()
+
+
 def give_up(pane, name):
     """Escape in play, then `name` at the prompt of a new high score if one
     is asked for (a game that scored too little asks none), to the
@@ -79,12 +89,17 @@ def wait_file(path, limit=10.0):
     return path
 
 
-def without_a_terminal(command, cwd, limit=20):
+def without_a_terminal(command, cwd, limit=20, together=False):
     """`command` run with standard input not a terminal (nothing on it):
-    its exit status, and its standard output and standard error apart, as
-    text (runs.without_terminal gives them together)."""
-    return subprocess.run([str(word) for word in command], cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True,
-                          text=True, timeout=limit)
+    its exit status (.returncode), and its standard output and standard
+    error as text, apart (.stdout, .stderr) or, `together`, in one (.out,
+    without its last line end)."""
+    done = subprocess.run([str(word) for word in command], cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT if together else subprocess.PIPE, text=True, errors="replace",
+                          timeout=limit)
+    if together:
+        done.out = done.stdout.rstrip("\n")
+    return done
 
 
 def row(screen, number):

@@ -12,9 +12,9 @@ import time
 
 import pytest
 
-import runs
 import steps
 from drivers.poll import wait_until
+from drivers.sanitizer import leaks_ignored, sanitizer_report
 
 
 @pytest.fixture
@@ -23,13 +23,12 @@ def start(program, run_dir, tmp_path, terminal):
     below the run folder, its standard error in the run folder's "stderr"."""
     # ncurses keeps a block of its own when it cannot set up a terminal,
     # which it never frees; that is the library's, not a leak of the game.
-    suppressions = tmp_path / "lsan.supp"
-    suppressions.write_text("leak:libtinfo.so\n")
+    leak_options = leaks_ignored(tmp_path, "libtinfo.so")
 
     def run(folder="w", env=None, width=80, height=25):
         (run_dir / folder).mkdir(exist_ok=True)
         return terminal.run([program], cwd=run_dir / folder, stderr=run_dir / "stderr", width=width, height=height,
-                            env=dict({"LSAN_OPTIONS": "suppressions=%s" % suppressions}, **(env or {})))
+                            env=dict({"LSAN_OPTIONS": leak_options}, **(env or {})))
     return run
 
 
@@ -41,7 +40,7 @@ def ended_cleanly(pane, run_dir, what, sent=None):
     said = (run_dir / "stderr").read_text(errors="replace")
     assert status < 128 or status == 128 + (sent or 0), "%s: exit status %d: %s" % (what, status, said)
     assert pane.modes_restored(), "%s: the terminal modes were not given back: %s" % (what, pane.modes())
-    report = runs.sanitizer_report(said)
+    report = sanitizer_report(said)
     assert report is None, "%s: %s" % (what, report)
     return status, said
 

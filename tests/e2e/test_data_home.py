@@ -15,7 +15,6 @@ import time
 
 import pytest
 
-import runs
 import steps
 
 QUIET = {"SDL_AUDIODRIVER": "dummy"}
@@ -29,15 +28,15 @@ def game(terminal, program, cwd, args, home=None, xdg=None, name="main"):
         env["HOME"] = str(home)
     if xdg is not None:
         env["XDG_DATA_HOME"] = str(xdg)
-    return runs.start(terminal, [program, *args], cwd=cwd, name=name, env=env,
-                      before="" if xdg is not None else "unset XDG_DATA_HOME;")
+    return terminal.run([program, *args], cwd=cwd, name=name, env=env, stderr=terminal.OWN_FILE,
+                        before="" if xdg is not None else "unset XDG_DATA_HOME;")
 
 
 def ended_on_no(pane):
     """N at the play-again question ends the program with status 0."""
     pane.keys("n")
     status = pane.wait_exit()
-    assert status == 0, "N ended the program with status %s: %s" % (status, runs.stderr_of(pane))
+    assert status == 0, "N ended the program with status %s: %s" % (status, pane.said())
 
 
 def mode_of(path):
@@ -118,7 +117,7 @@ def test_record_refuses_the_high_score_file(program, run_dir, terminal, tmp_path
     before = {entry: (data / entry).read_bytes() for entry in os.listdir(data)} if data.exists() else {}
     pane = game(terminal, program, run_dir, ["--data-home", "--record", data / "HIGHSCOR"], home=home)
     status = pane.wait_exit()
-    said = runs.stderr_of(pane)
+    said = pane.said()
     assert status == 1 and "it is the high-score file" in said, \
         "--record into the high-score file: status %s, %s" % (status, said)
     after = {entry: (data / entry).read_bytes() for entry in os.listdir(data)} if data.exists() else {}
@@ -148,7 +147,7 @@ def test_a_linked_folder_is_left_alone(program, run_dir, terminal, tmp_path):
     pane.wait_for("PLAY AGAIN (Y/N)", 30)
     ended_on_no(pane)
     told = "virxanel: %s/.local/share/virxanel is a symbolic link and is left alone; no high score is saved" % linked
-    said = runs.stderr_of(pane)
+    said = pane.said()
     assert told in said.splitlines(), "a linked folder was not told: %s" % said
     assert os.listdir(elsewhere) == [], "files were written where the link points: %s" % os.listdir(elsewhere)
 
@@ -181,11 +180,7 @@ def test_a_folder_swapped_during_play_is_not_saved_into(program, run_dir, termin
     pane = game(terminal, program, run_dir, ["--data-home"], home=home)
     steps.into_play(pane)
     swap(data, elsewhere)
-    steps.drop_a_piece(pane)
-    steps.give_up_named(pane, "Moved")
-    pane.keys("n")
-    status = pane.wait_exit()
-    said = runs.stderr_of(pane)
+    status, said = steps.scored_and_ended(pane, "Moved")
     told = ("virxanel: could not save high scores to %s/HIGHSCOR: its folder is no longer the one the game "
             "started with\n" % data)
     assert status == 0 and said == told, "the save into a swapped folder: status %s, told %r" % (status, said)

@@ -99,7 +99,7 @@ NOTHING_INSTALLED = [
     (0, "--check build package", 1, "  sudo apt-get install %s dpkg-dev file appstream" % BUILD_SET, False),
     (0, "--check window-test", 1, "  sudo apt-get install xvfb xdotool x11-apps imagemagick python3", False),
     (0, "--check font", 1, "  sudo apt-get install console-setup-linux psf-unifont", False),
-    (0, "--check web", 1, "  sudo apt-get install emscripten node-acorn librsvg2-bin chromium chromium-driver "
+    (0, "--check web", 1, "  sudo apt-get install emscripten node-acorn nodejs librsvg2-bin chromium chromium-driver "
                           "python3-selenium", False),
     (0, "--check build --extra clang", 1, "  sudo apt-get install %s clang" % BUILD_SET, False),
     (0, "build", 0, "-qq -o DPkg::Lock::Timeout=600 install -y --no-install-recommends " + BUILD_SET, True),

@@ -15,7 +15,7 @@ import subprocess
 
 import pytest
 
-import runs
+import steps
 from conftest import REPO
 from drivers.xvfb import Picture, differences
 from scores import DEFAULT_TABLE
@@ -70,9 +70,18 @@ def renderers_last_screen(tool, recording, folder):
 
 
 def exported(program, folder, *args):
-    done = runs.without_terminal([program, *args], cwd=folder)
+    done = steps.without_a_terminal([program, *args], folder, 60, together=True)
     assert done.returncode == 0 and done.out == "", "virxanel %s gave status %d: %s" % (
         " ".join(map(str, args)), done.returncode, done.out)
+
+
+def frames_beside_the_plain_ones(program, folder, recording, size, *options):
+    """`recording` exported as a GIF as it comes and as one with `options`,
+    which must be `size` ("W H"): the frames of each (frames())."""
+    exported(program, folder, "--replay", recording, "--export", "plain.gif")
+    exported(program, folder, "--replay", recording, "--export", "other.gif", *options)
+    assert size_of(folder / "other.gif") == size, "%s is not %s" % (" ".join(options), size.replace(" ", "x"))
+    return frames(folder / "plain.gif"), frames(folder / "other.gif")
 
 
 @pytest.fixture
@@ -115,11 +124,9 @@ def test_a_larger_scale(program, tool, run_dir, scores_file):
     # large; a PNG three times as large is the renderer's picture, each pixel
     # a square of nine.
     recording = REPLAYS / "junk_rows.vxr"
-    exported(program, run_dir, "--replay", recording, "--export", "small.gif")
-    exported(program, run_dir, "--replay", recording, "--export", "large.gif", "--scale", "2")
-    assert size_of(run_dir / "large.gif") == "1440 800", "--scale 2 is not 1440x800"
-    doubled = [(2 * w, 2 * h, 2 * x, 2 * y, delay) for w, h, x, y, delay in frames(run_dir / "small.gif")]
-    assert frames(run_dir / "large.gif") == doubled, "--scale 2 has other frames"
+    small, large = frames_beside_the_plain_ones(program, run_dir, recording, "1440 800", "--scale", "2")
+    doubled = [(2 * w, 2 * h, 2 * x, 2 * y, delay) for w, h, x, y, delay in small]
+    assert large == doubled, "--scale 2 has other frames"
     exported(program, run_dir, "--replay", recording, "--export", "large.png", "--scale", "3")
     magick("convert", renderers_last_screen(tool, recording, run_dir), "-sample", "300%", run_dir / "reference.png")
     apart = pixels_apart(run_dir / "large.png", run_dir / "reference.png")
@@ -131,11 +138,8 @@ def test_at_four_by_three(program, tool, run_dir, scores_file):
     # long, and the PNG at scale 2 the renderer's picture at 1440x1080, each
     # pixel a block of whole pixels, 2 wide and 2 or 3 tall.
     recording = REPLAYS / "junk_rows.vxr"
-    exported(program, run_dir, "--replay", recording, "--export", "square.gif")
-    exported(program, run_dir, "--replay", recording, "--export", "crt.gif", "--aspect", "4:3")
-    assert size_of(run_dir / "crt.gif") == "720 540", "--aspect 4:3 is not 720x540"
-    delays = [frame[4] for frame in frames(run_dir / "crt.gif")]
-    assert delays == [frame[4] for frame in frames(run_dir / "square.gif")], "--aspect 4:3 has other frames"
+    square, crt = frames_beside_the_plain_ones(program, run_dir, recording, "720 540", "--aspect", "4:3")
+    assert [frame[4] for frame in crt] == [frame[4] for frame in square], "--aspect 4:3 has other frames"
     exported(program, run_dir, "--replay", recording, "--export", "crt.png", "--aspect", "4:3", "--scale", "2")
     png = Picture.read(run_dir / "crt.png")
     wanted = Picture.read(renderers_last_screen(tool, recording, run_dir)).stretched(1440, 1080)
@@ -180,7 +184,7 @@ REFUSED = [
 @pytest.mark.parametrize("text,args", REFUSED)
 def test_a_refused_export_leaves_nothing(program, inputs, text, args):
     before = sorted(os.listdir(inputs))
-    done = runs.without_terminal([program, *args], cwd=inputs)
+    done = steps.without_a_terminal([program, *args], inputs, 60, together=True)
     assert done.returncode == 1, "exit status %d (%s)" % (done.returncode, done.out)
     assert len(done.out.split("\n")) == 1, "more than one line: %s" % done.out
     assert text in done.out, "the message %r does not say %r" % (done.out, text)
@@ -217,7 +221,7 @@ COMMAND_LINES = [
 @pytest.mark.parametrize("args", COMMAND_LINES,
                          ids=[" ".join(GOOD.name if a == GOOD else a for a in args) for args in COMMAND_LINES])
 def test_a_wrong_command_line(program, run_dir, args):
-    done = runs.without_terminal([program, *args], cwd=run_dir)
+    done = steps.without_a_terminal([program, *args], run_dir, 60, together=True)
     assert done.returncode == 2, "exit status %d (%s)" % (done.returncode, done.out)
     assert len(done.out.split("\n")) == 1, "more than one line: %s" % done.out
     made = [name for name in ("out.gif", "out.bmp") if (run_dir / name).exists()]

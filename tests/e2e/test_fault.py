@@ -19,9 +19,10 @@ import time
 
 import pytest
 
-import runs
 import steps
 from drivers.poll import wait_until
+from drivers.sanitizer import sanitizer_report
+from drivers.tmux import flowing
 
 # How long an end took is a figure, printed after the run; a program that
 # does not end at all within HANG seconds fails.
@@ -45,11 +46,11 @@ def ended_within(pane, limit):
 def check_end(pane, status):
     """What every finished run is checked for: its exit status, the
     terminal's modes as they were, no sanitizer report."""
-    said = runs.stderr_of(pane)
+    said = pane.said()
     assert pane.exit_status() == status, "%s: exit status %s, not %s: %s" % (
         pane.name, pane.exit_status(), status, said)
-    assert runs.modes_restored(pane), "%s: the terminal's modes changed" % pane.name
-    report = runs.sanitizer_report(said)
+    assert pane.modes_restored(), "%s: the terminal's modes changed" % pane.name
+    report = sanitizer_report(said)
     assert report is None, "%s: %s" % (pane.name, report)
 
 
@@ -87,21 +88,21 @@ ENDS = [
 
 @pytest.mark.parametrize("stage,end,before", ENDS)
 def test_a_game_ended(program, run_dir, terminal, figure, request, stage, end, before):
-    pane = runs.start(terminal, [program], cwd=run_dir, env=QUIET, before=NO_DISPLAY + before)
+    pane = terminal.run([program], cwd=run_dir, stderr=terminal.OWN_FILE, env=QUIET, before=NO_DISPLAY + before)
     STAGES[stage](pane)
-    pid = runs.pid_of(pane)
+    pid = pane.program_pid()
     scores_before = (run_dir / "HIGHSCOR").read_bytes()
     what = "its terminal went away" if end is GONE else end.name
     start = time.monotonic()
     if end is GONE:
         # The pane closed: its terminal hangs up and is gone for good.
         terminal.tmux("kill-session", "-t", pane.name)
-        ended = wait_until(lambda: not runs.alive(pid), HANG, step=0.01)
+        ended = wait_until(lambda: not pane.program_alive(), HANG, step=0.01)
         took = round((time.monotonic() - start) * 1000)
         if not ended:
             os.kill(pid, signal.SIGKILL)
         assert ended, "still running %d s after %s" % (HANG, what)
-        report = runs.sanitizer_report(runs.stderr_of(pane))
+        report = sanitizer_report(pane.said())
         assert report is None, report
     else:
         os.kill(pid, end)
@@ -117,7 +118,7 @@ def test_a_game_ended(program, run_dir, terminal, figure, request, stage, end, b
 @pytest.mark.parametrize("before", [pytest.param(NO_DEVICE, id="no such driver"),
                                     pytest.param(BAD_DEVICE, id="a device that cannot be opened")])
 def test_a_whole_game_without_sound(program, run_dir, terminal, before):
-    pane = runs.start(terminal, [program], cwd=run_dir, env=QUIET, before=NO_DISPLAY + before)
+    pane = terminal.run([program], cwd=run_dir, stderr=terminal.OWN_FILE, env=QUIET, before=NO_DISPLAY + before)
     to_name_prompt(pane)
     pane.type("QUIET")
     pane.keys("Enter")
@@ -125,16 +126,16 @@ def test_a_whole_game_without_sound(program, run_dir, terminal, before):
     pane.keys("n")
     pane.wait_exit()
     check_end(pane, 0)
-    said = runs.stderr_of(pane)
+    said = pane.said()
     assert said == "", "standard error: %s" % said[:300]
     assert b'"QUIET"' in (run_dir / "HIGHSCOR").read_bytes(), "the score was not saved"
 
 
 def test_standard_error_closed(program, run_dir, terminal):
     # The game plays, and nothing it opens takes standard error's number.
-    pane = runs.start(terminal, [program], cwd=run_dir, env=QUIET, before=NO_DISPLAY, redirect="2>&-")
+    pane = terminal.run([program], cwd=run_dir, stderr=terminal.CLOSED, env=QUIET, before=NO_DISPLAY)
     pane.wait_for("Press any Key", 60)
-    target = os.readlink("/proc/%d/fd/2" % runs.pid_of(pane))
+    target = os.readlink("/proc/%d/fd/2" % pane.program_pid())
     assert target == "/dev/null", "descriptor 2 is %s" % target
     pane.keys("C-c")
     pane.wait_exit(5)
@@ -145,9 +146,10 @@ def test_standard_error_closed(program, run_dir, terminal):
 # takes one game and one of them.
 @pytest.mark.parametrize("key", ["Escape", "C-c"])
 def test_a_terminal_too_small_names_its_way_out(program, run_dir, terminal, key):
-    pane = runs.start(terminal, [program], cwd=run_dir, width=60, height=20, env=QUIET, before=NO_DISPLAY)
-    screen = runs.wait_shows_flowing(pane, "VIRXANEL needs a terminal of at least 80x24 (this one is 60x20)", 20)
-    assert "press Escape or Ctrl-C to quit" in runs.flowing(screen), "the size message offers no way out:\n" + screen
+    pane = terminal.run([program], cwd=run_dir, stderr=terminal.OWN_FILE, width=60, height=20, env=QUIET,
+                        before=NO_DISPLAY)
+    screen = pane.wait_for("VIRXANEL needs a terminal of at least 80x24 (this one is 60x20)", 20, words=True)
+    assert "press Escape or Ctrl-C to quit" in flowing(screen), "the size message offers no way out:\n" + screen
     pane.keys(key)
     pane.wait_exit(5)
     check_end(pane, 130)
@@ -173,7 +175,7 @@ def test_standard_output_not_a_terminal(program, run_dir, terminal, line):
                         cwd=run_dir, env=QUIET)
     pane.wait_exit()
     check_end(pane, 1)
-    said = runs.stderr_of(pane)
+    said = pane.said()
     assert said.count("\n") == 1 and "its standard output is not one" in said, "standard error: %s" % said[:300]
     assert not out.exists() or out.stat().st_size == 0, "it wrote to standard output: %r" % out.read_bytes()[:300]
 
@@ -195,9 +197,10 @@ SIGNALS = [
 
 @pytest.mark.parametrize("sig,before,status", SIGNALS)
 def test_an_unasked_signal(tool, run_dir, terminal, figure, request, sig, before, status):
-    pane = runs.start(terminal, [tool("glyphs_tool")], cwd=run_dir, env=QUIET, before=NO_DISPLAY + before)
+    pane = terminal.run([tool("glyphs_tool")], cwd=run_dir, stderr=terminal.OWN_FILE, env=QUIET,
+                        before=NO_DISPLAY + before)
     pane.wait_for("press q to quit", 20)
-    os.kill(runs.pid_of(pane), sig)
+    os.kill(pane.program_pid(), sig)
     if status is None:
         time.sleep(0.5)
         assert pane.exit_status() is None, "%s ended the program:\n%s" % (sig.name, pane.screen())

@@ -17,7 +17,6 @@ import tempfile
 
 import pytest
 
-import runs
 import scores
 import steps
 from scores import DEFAULT_TABLE
@@ -27,7 +26,7 @@ NOBODY = 65534
 
 def game_in(terminal, program, folder, name):
     """The program in pane `name` in `folder`, its standard error kept."""
-    return runs.start(terminal, [program], cwd=folder, name=name)
+    return terminal.run([program], cwd=folder, name=name, stderr=terminal.OWN_FILE)
 
 
 def ended_cleanly(pane):
@@ -35,7 +34,7 @@ def ended_cleanly(pane):
     says nothing."""
     pane.keys("n")
     status = pane.wait_exit()
-    said = runs.stderr_of(pane)
+    said = pane.said()
     assert status == 0, "exit status %s: %s" % (status, said)
     assert said == "", "unexpected message: %s" % said
 
@@ -127,7 +126,7 @@ def test_an_unusable_file_is_told_and_left_alone(program, run_dir, terminal, mak
     screens += scores.name_new_high_score(pane, "FAULTY")[1]
     pane.keys("n")
     status = pane.wait_exit()
-    said = runs.stderr_of(pane).rstrip("\n")
+    said = pane.said().rstrip("\n")
     assert status == 0, "exit status %s: %s" % (status, said)
     assert said == told, "the player was told %r, not %r" % (said, told)
     assert scores.inventory(run_dir) == before, "the folder changed: %s (was %s)" % (scores.inventory(run_dir), before)
@@ -175,19 +174,16 @@ def test_a_save_that_fails_once_the_scores_are_kept_says_the_next_start_finishes
     folder = read_only_folder
     # The disk fails at the last step of the save: cutting the file back to
     # the new table, once the new table is safe in its journal.
-    pane = runs.start(terminal, [*player, tool("fail_call_tool"), "ftruncate", program], cwd=folder, name="failing")
+    pane = terminal.run([*player, tool("fail_call_tool"), "ftruncate", program], cwd=folder, name="failing",
+                        stderr=terminal.OWN_FILE)
     scores.to_game_screen(pane)
-    steps.drop_a_piece(pane)
-    steps.give_up_named(pane, "KEPT")
-    pane.keys("n")
-    status = pane.wait_exit()
-    said = runs.stderr_of(pane)
+    status, said = steps.scored_and_ended(pane, "KEPT")
     told = ("virxanel: could not finish saving high scores to HIGHSCOR (Input/output error): they are kept in it, "
             "and the next start finishes the save\n")
     assert status == 0 and said == told, "the failed save: status %s, told %r" % (status, said)
 
     # The next start shows the new table, and the file is the new table.
-    pane = runs.start(terminal, [*player, program], cwd=folder, name="next")
+    pane = terminal.run([*player, program], cwd=folder, name="next", stderr=terminal.OWN_FILE)
     screen = scores.to_game_screen(pane)[-1]
     row = screen.split("\n")[5]
     assert re.match(r" [1-9][0-9]* +KEPT", row), "rank 1 on the next start: %r\n%s" % (row, screen)

@@ -10,8 +10,8 @@ import subprocess
 
 import pytest
 
-import runs
 from conftest import REPO
+from drivers.tmux import flowing
 
 RECORD_SCRIPT = REPO / "scripts" / "install_record.sh"
 MANUAL = REPO / "doc" / "virxanel.6"
@@ -180,7 +180,7 @@ def test_the_manual_page(root, version):
     lines = rendered.splitlines()
     missing = [heading for heading in SECTIONS if heading not in lines]
     assert not missing, "the page has no sections %s" % missing
-    missing = [fact for fact in (fact.format(version=version) for fact in FACTS) if fact not in runs.flowing(rendered)]
+    missing = [fact for fact in (fact.format(version=version) for fact in FACTS) if fact not in flowing(rendered)]
     assert not missing, "the page never mentions: %s" % missing
 
 

@@ -19,7 +19,7 @@ import time
 import pytest
 
 import steps
-from runs import sanitizer_report
+from drivers.sanitizer import sanitizer_report
 from drivers.poll import Timeout
 from drivers.tmux import Terminal
 
@@ -168,7 +168,7 @@ def test_a_signal_ends_it_with_the_terminal_given_back(runs, number):
         raise AssertionError("%s: the program did not exit after the signal:\n%s" % (plan, pane.screen()))
     before, after = pane.modes()
     assert before == after, "%s: terminal modes changed: %s -> %s" % (plan, before, after)
-    report = sanitizer_report((pane.cwd / "stderr").read_text(errors="replace"))
+    report = sanitizer_report(pane.said())
     assert report is None, "%s: %s" % (plan, report)
 
 

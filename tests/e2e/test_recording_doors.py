@@ -15,7 +15,6 @@ import time
 
 import pytest
 
-import runs
 import steps
 from conftest import REPO
 from drivers.poll import wait_until

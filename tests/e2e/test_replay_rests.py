@@ -55,10 +55,7 @@ class InWindow:
 
     def __init__(self, request, args, folder):
         display = request.getfixturevalue("display")
-        # The leak checker's list of the leaks it was told to pass over is
-        # not the program's to say.
-        quiet = {"LSAN_OPTIONS": display.env()["LSAN_OPTIONS"] + ":print_suppressions=0"}
-        self.program = display.start(args + ["--window"], cwd=folder, env=quiet)
+        self.program = display.start(args + ["--window"], cwd=folder)
         self.window = display.window(self.program)
 
     def title(self):

@@ -16,7 +16,6 @@ into the same kind of server): it suspends its AudioContext after a second
 of silence, and the landing tones that resume it must sound whole."""
 
 import concurrent.futures
-import fcntl
 import os
 import pathlib
 import shutil
@@ -28,6 +27,7 @@ import pytest
 import tone_capture
 from drivers.poll import wait_until
 from drivers.pulse import SoundServer, nice_player
+from drivers.sanitizer import leaks_ignored
 from drivers.tmux import Terminal
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -73,17 +73,17 @@ def play(program, shim, recording, fault, folder, end_s):
     capture = None
     try:
         capture = server.record(folder / "capture.raw")
-        # The leak checker of a sanitizer build looks at the game's memory,
-        # not at the few bytes that SDL's pulseaudio driver leaves in libpulse
-        # at each opening (a bare SDL program that opens and closes leaves them).
-        (folder / "lsan.supp").write_text("leak:libpulse.so\n")
+        # Not a leak of the game's: the few bytes that SDL's pulseaudio
+        # driver leaves in libpulse at each opening (a bare SDL program that
+        # opens and closes leaves them).
+        leak_options = leaks_ignored(folder, "libpulse.so")
         # A server that holds a quarter of a second, as a player may set it:
         # the whole test suite runs beside this test, and on a machine that
         # busy, the 40 ms a desktop holds can run dry and leave a hole in a
         # tone (make bench measures the 40 ms, on a machine at rest).
         env = dict(server.client_env(), SDL_AUDIODRIVER="pulseaudio", VX_AUDIO_LOG=str(folder / "audio.log"),
                    PULSE_LATENCY_MSEC=str(SERVER_HOLDS_MS),
-                   LSAN_OPTIONS="suppressions=%s" % (folder / "lsan.supp"), **FAULTS[fault])
+                   LSAN_OPTIONS=leak_options, **FAULTS[fault])
         # The shim for the program alone: the shell of the pane, given a
         # sanitizer's runtime, would not start.
         command = [program, "--replay", REPLAYS / (recording + ".vxr")]
@@ -153,28 +153,15 @@ def test_every_tone_whole_through_the_sound_server(played, expected, recording, 
         len(openings), result["folder"], "; ".join(problems))
 
 
-def web_folder(build):
-    """The page of `make web` beside the build folder, built once for every
-    test that wants it."""
-    top = build.parent
-    with open(top / ".web-build.lock", "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        if not (top / "web" / "sw.js").exists():
-            subprocess.run(["make", "-C", str(HERE.parent.parent), "BUILD=%s" % top, "web"], check=True,
-                           stdout=subprocess.DEVNULL, timeout=600)
-    return top / "web"
-
-
 LANDING = [1000, 800, 600, 400]
 DROPS = 2
 
 
-def test_the_page_sounds_the_tone_that_resumes_its_output_whole(build):
+def test_the_page_sounds_the_tone_that_resumes_its_output_whole(build, site):
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
-    from drivers.chromium import Page, chromium, serve
+    from drivers.chromium import Page, chromium
 
-    page = web_folder(build)
     folder = build / "tests" / "sound_server" / "page"
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
@@ -184,7 +171,7 @@ def test_the_page_sounds_the_tone_that_resumes_its_output_whole(build):
     os.environ.update(server.client_env())  # for the browser that chromedriver starts
     try:
         capture = server.record(folder / "capture.raw")
-        with serve(page) as url, chromium() as driver:
+        with chromium() as driver:
             view = Page(driver)
 
             def keys(*names):
@@ -193,7 +180,7 @@ def test_the_page_sounds_the_tone_that_resumes_its_output_whole(build):
             def state():
                 return driver.execute_script("return vxPage.audioState();")
 
-            driver.get(url + "?seed=5")
+            driver.get(site + "?seed=5")
             keys(Keys.ENTER)  # a key: the page may start its sound
             assert wait_until(lambda: state() == "running", 10), "the page: no sound after a key (%s)" % state()
             view.wait_for("Press any Key", 90)

@@ -14,7 +14,21 @@ from selenium.webdriver.common.keys import Keys
 from drivers.poll import wait_until
 
 # The buttons that the play-again question offers.
-SHARING = ["Save this game", "Copy a link to this game", "Open a game", "Save picture"]
+SHARING = ["Save this game", "Copy a link to this game", "Save picture"]
+# What the page offers from its first screen on.
+ALWAYS = ["Sound", "High scores", "Open a game"]
+
+# localStorage full: the high-score file refused, as a browser refuses it.
+FULL_STORAGE = """
+(() => {
+  const own = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (name, value) {
+    if (name === 'virxanel.HIGHSCOR' && window.storageFull)
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    return own.call(this, name, value);
+  };
+})();
+"""
 
 
 def answer_options(page):
@@ -56,9 +70,12 @@ def test_a_game_on_the_page(browser, site, tool, tmp_path):
         at["pixelated"] == "pixelated", \
         "the canvas is not scaled by a whole number of device pixels, pixelated: %r" % at
 
-    # A desktop shows no touch controls, and nothing to share while a game is played.
+    # A desktop shows no touch controls, and nothing to share while a game is
+    # played; the high scores and a game to open are there from the start.
     assert page.controls_on_view() == [], "a desktop page shows on-screen controls: %r" % page.controls_on_view()
     assert page.share_on_view() == [], "something to share before a game has ended: %r" % page.share_on_view()
+    tools = page.buttons_on_view("#tools button")
+    assert all(name in tools for name in ALWAYS), "the first screen does not offer %r: %r" % (ALWAYS, tools)
     # Browsers let sound start only after a key or a click: none is made sooner.
     assert page.audio()[0] == "none", "an audio output is opened before the first key"
 
@@ -117,6 +134,59 @@ def test_the_sound_switch(browser, site):
     page.sound_switch()
     page.wait(lambda: page.audio()[1] > 0 and page.sound()[:2] == ["true", "on"],
               lambda: "switched on, the audio output does not open: %r" % page.sound())
+
+
+@pytest.mark.xdist_group("settings")
+def test_a_refused_save_is_told_when_it_happens(browser, site):
+    # The browser's storage full when the new high score is saved: the page
+    # says so beside the picture at once, while the game asks to play again.
+    page = browser(1000, 700)
+    page.before_each_load(FULL_STORAGE)
+    page.open(site + "?seed=1")
+    page.wait_for("Press any Key to Continue", 60)
+    page.script("window.storageFull = true;")
+    answer_options(page)
+    page.keys(Keys.SPACE)
+    page.wait(lambda: page.shown()[0].split()[2] != "0", "the dropped piece does not score")
+    page.keys(Keys.ESCAPE)
+    page.wait_for("ENTER NAME (8 LETTERS)")
+    assert page.message() == "", "a message before any save: %r" % page.message()
+    page.keys(*"FULL", Keys.ENTER)
+    page.wait_for("PLAY AGAIN (Y/N)")
+    told = page.wait(lambda: page.message(), "nothing is told of the refused save before the question is answered")
+    assert told == "VIRXANEL could not save the high scores: the browser's storage for this page is full.", told
+    assert not page.state("ended") and "FULL" not in (page.stored_table() or ""), page.stored_table()
+    # The end still tells it with the game's other problems.
+    page.keys("n")
+    page.wait_ended()
+    assert "storage for this page is full" in page.message() and "play again" in page.message(), page.message()
+
+
+@pytest.mark.xdist_group("settings")
+def test_the_table_of_high_scores_at_any_time(browser, site):
+    # Opened on the title: the stored table, as the game reads it; the game
+    # stands still and takes no key while it is open; Escape closes it.
+    page = browser(1000, 700)
+    page.expected_noise.append("willReadFrequently")  # the test reads the canvas back, as the page never does
+    page.open(site)
+    page.store_table('5000,"Zo\x89"\r\n120,"B"\r\n' + '0,"_______"\r\n' * 8)
+    page.driver.refresh()
+    page.wait(lambda: page.state("frames") > 10, "the title does not show")
+    page.script("document.getElementById('show-scores').click();")
+    rows = page.wait(lambda: page.script("""
+        const v = document.getElementById('scores-view');
+        return v.open && [...v.querySelectorAll('li')].map(li => [...li.childNodes].map(n => n.textContent));"""),
+        "the table does not show")
+    assert rows[:3] == [["5000", "Zo\u00eb"], ["120", "B"], ["0", "_______"]] and len(rows) == 10, rows
+    held = page.canvas()
+    page.keys("3", Keys.ARROW_LEFT, "n")
+    time.sleep(1.0)
+    assert page.canvas() == held, page.failure("the game went on, or took a key, under the table")
+    page.keys(Keys.ESCAPE)
+    page.wait(lambda: not page.script("return document.getElementById('scores-view').open;"), "Escape does not close it")
+    page.wait(lambda: page.canvas() != held, "the title does not go on once the table is closed")
+    rows = page.wait_for("Press any Key to Continue", 60)
+    assert "Skill level" not in "".join(rows), page.failure("a key pressed under the table reached the game")
 
 
 @pytest.mark.xdist_group("settings")

@@ -12,6 +12,7 @@ import time
 import pytest
 
 import window_steps
+from drivers.sanitizer import leaks_ignored
 
 # A table of ten records, as the game writes one.
 TABLE = b'9,"KEEP"\r\n' * 10
@@ -24,14 +25,27 @@ def screens(tool, tmp_path):
     return window_steps.GameScreens(tool("render_screen_tool"), folder)
 
 
-def test_no_display_is_one_line_and_status_1(program, run_dir):
+# A window that cannot open: no display named at all, or an X display that
+# nobody serves (a number far beyond those the tests' servers take), whose
+# reason the line tells.
+NO_DISPLAY = [
+    ("none named", {}, "VIRXANEL cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set"),
+    ("nobody serves it", {"DISPLAY": ":64999"}, "VIRXANEL cannot open a window: no X11 or Wayland display can be "
+     "opened (the X display :64999 cannot be opened: Connection refused)"),
+]
+
+
+@pytest.mark.parametrize("name,variables,said", NO_DISPLAY, ids=[case[0] for case in NO_DISPLAY])
+def test_no_display_is_one_line_and_status_1(program, run_dir, tmp_path, name, variables, said):
     env = {key: value for key, value in os.environ.items()
            if key not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    # A folder of the session's own, where no Wayland server is either
+    # (without one, the Wayland library says so on standard error).
+    env.update(variables, XDG_RUNTIME_DIR=str(tmp_path), LSAN_OPTIONS=leaks_ignored(tmp_path, "libdbus-1.so"))
     done = subprocess.run([program, "--window"], cwd=run_dir, env=env, stdin=subprocess.DEVNULL,
                           capture_output=True, text=True, timeout=30)
-    assert done.returncode == 1, "--window without a display gave exit status %d" % done.returncode
-    assert len(done.stderr.splitlines()) == 1 and "DISPLAY" in done.stderr, \
-        "--window without a display said: %r" % done.stderr
+    assert done.returncode == 1, "--window with %s gave exit status %d" % (name, done.returncode)
+    assert done.stderr.splitlines() == [said], "--window with %s said: %r" % (name, done.stderr)
 
 
 # Each key in play changes the picture: a move, a turn and a drop.

@@ -6,7 +6,9 @@ run is started from a terminal, as a player starts it, and must end within
 a second with its status (1 for the lost display, 128 + n for signal n),
 the terminal's modes as they were, HIGHSCOR as it was and no sanitizer
 report. The time each end took is a figure, and the slowest of them is
-printed after the run."""
+printed after the run. Then the window machine's own checks of the X
+server's small faults: a request refused, the window closed right after it
+woke, round after round."""
 
 # xdist: -n 9 --dist loadgroup
 
@@ -17,9 +19,9 @@ import time
 
 import pytest
 
-import runs
 import window_steps
 from drivers.poll import wait_until
+from drivers.sanitizer import sanitizer_report
 
 # How long an end may take, in milliseconds; each is a figure, and the
 # slowest of them is printed after the run.
@@ -83,11 +85,11 @@ def test_fault(program, display, terminal, screens, run_dir, tmp_path, figure,
     fifo = tmp_path / "tones.fifo"
     os.mkfifo(fifo)
     env = {"DISPLAY": display.name, "WAYLAND_DISPLAY": None, "SDL_AUDIODRIVER": "dummy",
-           "LSAN_OPTIONS": display.env()["LSAN_OPTIONS"] + ":print_suppressions=0"}
+           "LSAN_OPTIONS": display.leak_options}
     env.update({key: value.format(fifo=fifo) for key, value in variables.items()})
-    pane = runs.start(terminal, [program, "--window"], cwd=run_dir, env=env,
-                      redirect="2> {stderr}" if stderr == "file" else "2>&-")
-    pid = runs.pid_of(pane)
+    pane = terminal.run([program, "--window"], cwd=run_dir, env=env,
+                        stderr=terminal.OWN_FILE if stderr == "file" else terminal.CLOSED)
+    pid = pane.program_pid()
     window = display.window(limit=15)
     reach(stage, window, screens)
     if full:
@@ -119,13 +121,17 @@ def test_fault(program, display, terminal, screens, run_dir, tmp_path, figure,
         or "gone", pane.screen())
     figure("window faults: %s: the game ended in %d ms" % (name, took), largest=SLOWEST, value=took)
     assert took <= LIMIT_MS, "ended %d ms after the %s" % (took, end)
-    said = runs.stderr_of(pane)
+    said = pane.said()
     assert pane.exit_status() == want, "exit status %s, not %d: %s" % (pane.exit_status(), want, said)
-    assert runs.modes_restored(pane), "the terminal's modes changed"
+    assert pane.modes_restored(), "the terminal's modes changed"
     assert (run_dir / "HIGHSCOR").read_bytes() == highscor, "HIGHSCOR changed"
-    report = runs.sanitizer_report(said)
+    report = sanitizer_report(said)
     assert report is None, report
     if end == "display" and stderr == "file":
         # One line that says what happened, and nothing from the X library.
         assert len(said.splitlines()) == 1 and "lost its display %s" % display.name in said, \
             "standard error: %s" % said[:400]
+
+
+def test_the_window_machines_x_fault_checks(build, display):
+    window_steps.run_display_checks(build, display, "window_close_display_tests", limit=110)

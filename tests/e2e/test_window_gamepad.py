@@ -10,7 +10,6 @@ pixel for pixel against the renderer's, and the score saved."""
 
 import os
 import re
-import subprocess
 import time
 
 import pytest
@@ -18,13 +17,8 @@ import pytest
 import window_steps
 
 
-def test_the_window_machines_controller_checks(build, display, tmp_path):
-    checks = build / "tests" / "machines" / "window" / "window_gamepad_display_tests"
-    assert os.access(checks, os.X_OK), "no program at %s" % checks
-    done = subprocess.run([checks, "--gtest_brief=1"], env=display.env(), capture_output=True, text=True,
-                          timeout=100)
-    assert done.returncode == 0, "the window's controller checks failed (%s):\n%s%s" % (
-        display.state(), done.stdout, done.stderr)
+def test_the_window_machines_controller_checks(build, display):
+    window_steps.run_display_checks(build, display, "window_gamepad_display_tests")
 
 
 @pytest.fixture

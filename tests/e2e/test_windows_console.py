@@ -13,6 +13,7 @@ import pytest
 
 import scores
 import steps
+from drivers.poll import wait_until
 from windows import screen
 from windows.fixtures import linux_programs, programs  # noqa: F401 (fixtures)
 
@@ -127,6 +128,7 @@ def left_of_well(screen_text):
     return [row[:28].rstrip() for row in (screen_text + "\n" * 25).split("\n")[:25]]
 
 
+ENDED = "VIRXANEL: the recorded game has ended; press any key to leave"
 RECORDED_ON_LINUX = sorted(n[:-4] for n in os.listdir(REPLAYS) if n.endswith(".vxr"))
 
 
@@ -149,6 +151,10 @@ def test_a_game_recorded_on_linux_replays_to_the_same_final_screen(linux_program
     differ = screen.differences(grids["windows"], grids["linux"])
     assert not differ, f"{name} ends elsewhere under wine (Windows vs Linux):\n" + "\n".join(differ) + "\n" + \
         screen.text(grids["windows"])
+    # The end is told in the title, on both systems, the screen left as it is.
+    for system, pane in panes.items():
+        assert wait_until(lambda: pane.title() == ENDED, 10, 0.2), \
+            f"the title on {system} never told the game had ended: {pane.title()!r}"
     panes["windows"].keys("Enter")
     assert panes["windows"].wait_exit(20) == 0
 

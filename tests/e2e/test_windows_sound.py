@@ -12,6 +12,7 @@ import time
 
 import pytest
 
+from drivers.sanitizer import leaks_ignored
 from windows.fixtures import linux_programs, programs  # noqa: F401 (fixtures)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -102,10 +103,9 @@ def test_every_tone_sounds_whole_through_waveout_as_on_linux(linux_programs, sou
     env = dict(linux_programs.env, WINEDLLOVERRIDES="winemenubuilder.exe=d;winealsa.drv=d", PULSE_LATENCY_MSEC="250")
     # A sanitizer build's leak checker looks at the game's memory, not at
     # what the sound server's library keeps until the end.
-    suppressions = tmp_path / "lsan.supp"
-    suppressions.write_text("leak:libpulse.so\nleak:libpulsecommon\n")
+    leak_options = leaks_ignored(tmp_path, "libpulse.so", "libpulsecommon")
     on_linux = sounding(recorded(terminal, sound_server, linux_programs.linux_program("--replay", GAME),
-                                 {"SDL_AUDIODRIVER": "pulseaudio", "LSAN_OPTIONS": f"suppressions={suppressions}",
+                                 {"SDL_AUDIODRIVER": "pulseaudio", "LSAN_OPTIONS": leak_options,
                                   "PULSE_LATENCY_MSEC": "250"},
                                  tmp_path / "linux", 45))
     assert on_linux, "the Linux program played nothing"

@@ -1,10 +1,12 @@
 """The game's screens as its window must show them, drawn by the renderer
 from the game on the in-memory console (render_screen_tool, seeded as the
 real program is not: the cells drawn in random colours are masked), and the
-steps of a game in the window that many tests take; and the game
-controller of bench/window_pad_player, which plays the game in its window."""
+steps of a game in the window that many tests take; the game controller
+of bench/window_pad_player, which plays the game in its window; and the
+window machine's own checks on a display (GoogleTest programs)."""
 
 import os
+import subprocess
 import time
 
 from drivers.poll import wait_until
@@ -114,3 +116,14 @@ class Pad:
 
     def close(self):
         os.close(self.pipe)
+
+
+def run_display_checks(build, display, name, limit=100):
+    """The window machine's checks BUILD/tests/machines/window/`name` (a
+    GoogleTest program) run on `display`; they must all pass within `limit`
+    seconds."""
+    checks = build / "tests" / "machines" / "window" / name
+    assert os.access(checks, os.X_OK), "no program at %s" % checks
+    done = subprocess.run([checks, "--gtest_brief=1"], env=display.env(), capture_output=True, text=True,
+                          timeout=limit)
+    assert done.returncode == 0, "%s failed (%s):\n%s%s" % (name, display.state(), done.stdout, done.stderr)

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -300,6 +302,12 @@ class WindowOutside final : public Outside {
   }
   ~WindowOutside() override {
     for (std::thread& t : later_) t.join();
+    if (pad_ != nullptr) {
+      const SDL_JoystickID id = SDL_JoystickInstanceID(pad_);
+      SDL_JoystickClose(pad_);
+      for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    }
   }
   bool ready() const { return focused_ && pixels_.connected(); }
   // How many commands of type_later and lose_picture_later failed, once
@@ -335,6 +343,29 @@ class WindowOutside final : public Outside {
   double heard_hz() override { return heard_in_capture(folder_ + "/sound.raw"); }
   std::string file_name() override { return folder_ + "/HIGHSCOR"; }
 
+  // SDL's virtual game controller, played from this process: its changes
+  // wait in SDL's queue for the window's next look.
+  bool plug_pad() override {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index < 0) return false;
+    pad_ = SDL_JoystickOpen(index);
+    return pad_ != nullptr;
+  }
+  void press_pad_later(PadControl control, int) override {
+    const auto button = control == PadControl::kSouth  ? SDL_CONTROLLER_BUTTON_A
+                        : control == PadControl::kEast ? SDL_CONTROLLER_BUTTON_B
+                                                       : SDL_CONTROLLER_BUTTON_START;
+    for (const Uint8 state : {Uint8{1}, Uint8{0}}) {
+      SDL_JoystickSetVirtualButton(pad_, button, state);
+      SDL_JoystickUpdate();
+    }
+  }
+
  private:
   void later(int after_ms, std::string command) {
     later_.emplace_back([this, after_ms, command = std::move(command)] {
@@ -360,6 +391,7 @@ class WindowOutside final : public Outside {
   std::string window_;
   bool focused_ = false;
   XPixels pixels_;
+  SDL_Joystick* pad_ = nullptr;
   std::vector<std::thread> later_;
   std::atomic<int> failed_{0};
 };
@@ -375,6 +407,9 @@ TEST_P(WindowSeam, KeepsTheContract) {
   ::setenv("SDL_VIDEODRIVER", "x11", 1);
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", folder.file("sound.raw").c_str(), 1);
+  // No window manager gives the window the focus here: SDL passes a
+  // controller's events on to a program without it only when told.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   std::string error;
   std::unique_ptr<DeviceMachine> machine = open_window_machine(error);
   ASSERT_NE(machine, nullptr) << error;

@@ -1,7 +1,7 @@
 // The seam's contract on the page's machine: this entry takes the place of
 // the game's (src/app/web_main.cpp) in a build of the page of its own, so
-// that the page's own script (shell.js) runs it as it runs the game, on a
-// run of its own. Each run plays the one case named in the page's address
+// that the page's own script (src/machines/web/page/) runs it as it runs
+// the game, on a run of its own. Each run plays the one case named in the page's address
 // (?case=NAME) and leaves its summary in window.vxSeamResult. Outside, the
 // page types (key events on the document, as the browser sends them),
 // takes the picture away (as a change of a replay's speed does), shows the
@@ -70,6 +70,26 @@ EM_JS(int, js_canvas_differences, (const unsigned char* rgba, int bytes), {
 
 EM_JS(void, js_forget_item, (const char* name), { window.localStorage.removeItem("virxanel." + UTF8ToString(name)); });
 
+// A gamepad of the standard mapping that the page sees through
+// navigator.getGamepads (the browser's own Gamepad objects stood in for),
+// plugged in; and its button `button` pressed `ms` from now, let go 150 ms
+// later.
+EM_JS(void, js_plug_pad, (), {
+  var pad = {index: 0, id: "seam pad", connected: true, mapping: "standard", timestamp: 0, axes: [0, 0, 0, 0],
+             buttons: Array.from({length: 17}, function() { return {pressed: false, value: 0}; })};
+  var pads = [pad, null, null, null];
+  navigator.getGamepads = function() { return pads; };
+  window["vxSeamPad"] = pad;
+  window.dispatchEvent(new Event("gamepadconnected"));
+});
+EM_JS(void, js_press_pad_later, (int button, int ms), {
+  var pad = window["vxSeamPad"];
+  setTimeout(function() {
+    pad.buttons[button] = {pressed: true, value: 1};
+    setTimeout(function() { pad.buttons[button] = {pressed: false, value: 0}; }, 150);
+  }, ms);
+});
+
 constexpr int kSampleRate = 48000;
 
 std::unique_ptr<vx::WebMachine> g_machine;
@@ -107,6 +127,14 @@ class PageOutside final : public vx::seam::Outside {
     js_forget_item("seam-file");
     return "seam-file";
   }
+  bool plug_pad() override {
+    js_plug_pad();
+    return true;
+  }
+  void press_pad_later(vx::PadControl control, int after_ms) override {
+    // The buttons' places in the standard mapping.
+    js_press_pad_later(control == vx::PadControl::kSouth ? 0 : control == vx::PadControl::kEast ? 1 : 9, after_ms);
+  }
 
  private:
   vx::WebMachine& machine_;
@@ -120,7 +148,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vx_seam_lose_picture() {
 
 namespace vx::web {
 
-bool open_recording(const char*, int) { return false; }
+Refusal open_recording(const char*, int) { return Refusal::kNotARecording; }
 
 void run(int) {
   std::string error;
@@ -143,5 +171,7 @@ bool set_speed(int) { return false; }
 std::string_view recording() { return {}; }
 
 WebMachine* machine() { return g_machine.get(); }
+
+std::string high_score_lines(std::string_view) { return {}; }
 
 }  // namespace vx::web

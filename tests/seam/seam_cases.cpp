@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/clock.h"
+#include "console/keys.h"
 #include "console/screen.h"
 
 namespace vx::seam {
@@ -164,6 +165,83 @@ void present_shows_the_view_and_its_changes(Outside& out, Checks& checks) {
   checks.expect(changed, "the changed picture is not on view: " + seen);
 }
 
+// --- what the game waits for, and what a player feels ---
+
+// Sleeps for keys until one comes or kLongWait has passed, showing `view`
+// again each time its picture is lost meanwhile (a window's first expose).
+void sleep_for_a_key(Machine& m, const View& view, KeyQueue& keys) {
+  const std::int64_t deadline = m.now_ns() + kLongWait;
+  while (keys.empty() && m.now_ns() < deadline) {
+    if (m.picture_lost()) m.present(view);
+    m.sleep_until(deadline, true, keys);
+  }
+}
+
+// Told each wait of the game and a jolt, the machine takes them at once and
+// keeps the rest of its contract: the picture on view is the view
+// presented (keys of its own on view do not cover it), and a key typed is
+// handed over as it was typed, whatever line or answer the game waits for.
+void it_is_told_what_the_game_waits_for(Outside& out, Checks& checks) {
+  Machine& m = out.machine();
+  Screen screen;
+  draw_sample(screen);
+  m.present(view_of(screen));
+  const Awaited waits[] = {Awaited::kAnyKey, Awaited::kSkillLevel, Awaited::kJunkRows, Awaited::kEraseAnswer,
+                           Awaited::kPlay,   Awaited::kName,       Awaited::kYesNo,    Awaited::kNothing};
+  char typed = 'a';
+  for (const Awaited what : waits) {
+    const std::string how = "awaiting " + std::to_string(static_cast<int>(what));
+    const std::int64_t start = m.now_ns();
+    m.awaiting(what);
+    m.jolt(what == Awaited::kPlay ? Jolt::kRowsRemoved : Jolt::kLanding);
+    checks.expect(m.now_ns() - start < kAtOnce, how + ": telling it took " + ms_of(m.now_ns() - start));
+    out.type_later(typed, 100);
+    KeyQueue keys;
+    sleep_for_a_key(m, view_of(screen), keys);
+    checks.expect(holds(keys, {std::string(1, typed)}), how + ": the key typed was handed over as " + keys_of(keys));
+    std::string seen;
+    checks.expect(out.shows(view_of(screen), seen), how + ": the picture on view is not the view presented: " + seen);
+    ++typed;
+  }
+}
+
+// A controller's south and east buttons answer a yes/no question with Y
+// and N, and rotate and drop where the game waits for anything else.
+void a_controller_answers_yes_or_no(Outside& out, Checks& checks) {
+  Machine& m = out.machine();
+  if (!out.plug_pad()) {
+    checks.skip("no game controller can be plugged into this machine here");
+    return;
+  }
+  Screen screen;
+  draw_sample(screen);
+  m.present(view_of(screen));
+  // The machine takes the controller in as it sleeps.
+  KeyQueue none;
+  m.sleep_until(m.now_ns() + 500 * kMs, false, none);
+  checks.expect(none.empty(), "a controller plugged in gave " + keys_of(none));
+  const struct {
+    Awaited awaited;
+    PadControl button;
+    std::string key;
+  } presses[] = {
+      {Awaited::kYesNo, PadControl::kSouth, "Y"},    {Awaited::kYesNo, PadControl::kEast, "N"},
+      {Awaited::kPlay, PadControl::kSouth, keys::kUp}, {Awaited::kPlay, PadControl::kEast, keys::kSpace},
+      {Awaited::kEraseAnswer, PadControl::kEast, "N"},
+  };
+  for (const auto& p : presses) {
+    m.awaiting(p.awaited);
+    out.press_pad_later(p.button, 100);
+    KeyQueue keys;
+    sleep_for_a_key(m, view_of(screen), keys);
+    // Let go, and nothing more comes (no repeat: a rotate held this briefly
+    // gives one key).
+    m.sleep_until(m.now_ns() + 300 * kMs, false, keys);
+    checks.expect(holds(keys, {p.key}), "awaiting " + std::to_string(static_cast<int>(p.awaited)) + ", button " +
+                                           std::to_string(static_cast<int>(p.button)) + " gave " + keys_of(keys));
+  }
+}
+
 // What is beside the picture once `awaited` holds of it, looking again for
 // a while (a display server takes a moment); what was seen last otherwise.
 std::optional<std::string> beside_once(Outside& out, const std::function<bool(const std::string&)>& awaited) {
@@ -318,6 +396,8 @@ const std::vector<Case>& cases() {
       {"ALostPictureEndsASleep", a_lost_picture_ends_a_sleep},
       {"PresentShowsTheViewAndItsChanges", present_shows_the_view_and_its_changes},
       {"AStatusLineStaysBesideThePicture", a_status_line_stays_beside_the_picture},
+      {"ItIsToldWhatTheGameWaitsFor", it_is_told_what_the_game_waits_for},
+      {"AControllerAnswersYesOrNo", a_controller_answers_yes_or_no},
       {"AToneSoundsWithoutWaiting", a_tone_sounds_without_waiting},
       {"AFileIsReadAsItWasLastReplaced", a_file_is_read_as_it_was_last_replaced},
       {"AnUpdateBuildsOnWhatTheFileHolds", an_update_builds_on_what_the_file_holds},

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/controls.h"
 #include "console/machine.h"
 #include "console/view.h"
 
@@ -49,6 +50,16 @@ class Outside {
 
   // A name for a file of the case's own, where nothing is yet.
   virtual std::string file_name() = 0;
+
+  // A game controller of the standard layout plugged into the machine for
+  // the case; false where none can be (the case is then skipped).
+  virtual bool plug_pad() { return false; }
+  // Its button `control` pressed about `after_ms` from now, and let go a
+  // moment later (at once where the machine's events wait in a queue).
+  virtual void press_pad_later(PadControl control, int after_ms) {
+    static_cast<void>(control);
+    static_cast<void>(after_ms);
+  }
 };
 
 // What a case found wrong, a line each; or why it could not run here.

@@ -115,6 +115,11 @@ class TestMachine : public Machine {
   // Times a file was replaced (successfully) since the start.
   int replacements() const { return replacements_; }
 
+  // What the game waited for, as the Console told it, each change in order;
+  // and every jolt it was told of.
+  const std::vector<Awaited>& told_awaited() const { return awaited_; }
+  const std::vector<Jolt>& told_jolts() const { return jolts_; }
+
   // Frames presented so far, held ones included, and a look at each.
   std::int64_t presents() const { return presents_; }
   std::function<void(const View&)> on_present;
@@ -133,6 +138,8 @@ class TestMachine : public Machine {
   bool picture_lost() const override { return lost_; }
   void present(const View& view) override;
   void show_status(std::string_view line) override { statuses.emplace_back(line); }
+  void awaiting(Awaited what) override { awaited_.push_back(what); }
+  void jolt(Jolt what) override { jolts_.push_back(what); }
   void sound(const Tone& tone) override;
   std::uint64_t seed() override { return seed_; }
   StoredFile read_file(const std::string& name) override;
@@ -199,6 +206,8 @@ class TestMachine : public Machine {
   std::int64_t probed_at_ = -1;
   StorageFault fault_ = StorageFault::kNone;
   int replacements_ = 0;
+  std::vector<Awaited> awaited_;
+  std::vector<Jolt> jolts_;
 };
 
 // A Console over its own in-memory machine: what a test hands to a Game.

@@ -1,4 +1,4 @@
-// The functions the page calls (shell.js), exported from the browser build:
+// The functions the page calls (its script, page/), exported from the browser build:
 // each hands the call to the program's entry or to this run's machine.
 
 #include <cstddef>
@@ -25,8 +25,10 @@ void tell_problem(const std::string& text) { js_tell_problem(text.c_str()); }
 extern "C" {
 
 // Reads the `size` bytes at `bytes` as the recording the next vx_run()
-// replays; 0 when it is not one.
-EMSCRIPTEN_KEEPALIVE int vx_open(const char* bytes, int size) { return vx::web::open_recording(bytes, size) ? 1 : 0; }
+// replays: a Refusal (console/shared_values.h), 0 when it is one.
+EMSCRIPTEN_KEEPALIVE int vx_open(const char* bytes, int size) {
+  return static_cast<int>(vx::web::open_recording(bytes, size));
+}
 
 // Runs the program once (asynchronously: its waits unwind to the browser).
 EMSCRIPTEN_KEEPALIVE void vx_run(int speed) { vx::web::run(speed); }
@@ -53,6 +55,38 @@ EMSCRIPTEN_KEEPALIVE const std::int16_t* vx_audio_render(int count) {
   vx::WebMachine* machine = vx::web::machine();
   if (machine == nullptr || !machine->audio_busy()) return nullptr;
   return machine->render_audio(count);
+}
+
+// What the player did (machines/web/page_input.h), at this moment: a key
+// of the keyboard by its code; one of the page's own buttons, by the code
+// of its key, down or up; a gamepad's buttons (bit i: button i of the
+// standard mapping) and its left stick; a gamepad gone. Each returns how
+// many keys it gave; nothing happens before the run has its machine.
+EMSCRIPTEN_KEEPALIVE int vx_key(int code) {
+  vx::WebMachine* machine = vx::web::machine();
+  return machine != nullptr ? machine->input().key(code) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int vx_button(int code, int down) {
+  vx::WebMachine* machine = vx::web::machine();
+  return machine != nullptr ? machine->input().button(code, down != 0, machine->now_ns()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int vx_pad(int pad, int pressed, double x) {
+  vx::WebMachine* machine = vx::web::machine();
+  return machine != nullptr ? machine->input().pad(pad, static_cast<std::uint32_t>(pressed), x, machine->now_ns()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void vx_pad_gone(int pad) {
+  if (vx::WebMachine* machine = vx::web::machine()) machine->input().pad_gone(pad);
+}
+
+// The high-score table of the `size` bytes at `bytes` (a high-score file),
+// as web/page.h's high_score_lines tells it, ended by a NUL.
+EMSCRIPTEN_KEEPALIVE const char* vx_high_scores(const char* bytes, int size) {
+  static std::string lines;
+  lines = vx::web::high_score_lines(std::string_view(bytes, size > 0 ? static_cast<std::size_t>(size) : 0));
+  return lines.c_str();
 }
 
 // The characters on view, 25 rows of 80 CP437 codes (`seen`: as a player

@@ -6,35 +6,31 @@
 #include <emscripten.h>
 
 #include "console/render/renderer.h"
-#include "machines/web/asking.h"
-#include "machines/web/key_codes.h"
 
-// The page side of each call lives in shell.js: Module['vx'] is the run that
-// the page made this instance of the program for.
+// The page side of each call lives in the page's script (page/runs.js):
+// Module['vx'] is the run that the page made this instance of the program
+// for.
 
 // Milliseconds on the page's clock: performance.now(), standing still while
 // the tab is hidden.
 EM_JS(double, js_now_ms, (), { return Module["vx"].now(); });
 
-// Unwinds to the browser until `ms` have passed (ms < 0: no timer), or with
-// `wake_on_key` until a key arrives, or until the run is nudged.
-EM_JS(void, js_sleep, (double ms, int wake_on_key), {
-  Asyncify.handleSleep(function(wakeUp) { Module["vx"].sleep(wakeUp, ms, wake_on_key); });
+// Unwinds to the browser until `ms` have passed (ms < 0: no timer), or
+// until the page hands over something the player did, or until the run is
+// nudged.
+EM_JS(void, js_sleep, (double ms), {
+  Asyncify.handleSleep(function(wakeUp) { Module["vx"].sleep(wakeUp, ms); });
 });
 
-// Moves the keys typed so far into `out` (at most `cap` entries): a Unicode
-// code point for a character, 8, 13 or 27 for Backspace, Enter and Escape,
-// or -(scan code) for a cursor key. Returns how many.
-EM_JS(int, js_take_keys, (int* out, int cap), {
-  var keys = Module["vx"].takeKeys(cap);
-  for (var i = 0; i < keys.length; i++) HEAP32[(out >> 2) + i] = keys[i];
-  return keys.length;
+// Shows the frame.
+EM_JS(void, js_present, (const unsigned char* rgba, int bytes), {
+  Module["vx"].present(HEAPU8.subarray(rgba, rgba + bytes));
 });
 
-// Shows the frame; `asking` is what the game waits for (web/asking.h).
-EM_JS(void, js_present, (const unsigned char* rgba, int bytes, int asking), {
-  Module["vx"].present(HEAPU8.subarray(rgba, rgba + bytes), asking);
-});
+// What the game waits for (an Awaited of console/shared_values.h), and a
+// jolt to feel (a Jolt).
+EM_JS(void, js_awaiting, (int what), { Module["vx"].awaiting(what); });
+EM_JS(void, js_jolt, (int what), { Module["vx"].jolt(what); });
 
 // 32 random bits; and the seed that the page's address fixes, or -1.
 EM_JS(double, js_seed_word, (), { return Module["vx"].seedWord(); });
@@ -45,8 +41,8 @@ EM_JS(int, js_audio_rate, (), { return Module["vx"].audioRate(); });
 // New samples are due: lets the page top up its audio buffer now.
 EM_JS(void, js_audio_pump, (), { Module["vx"].pumpAudio(); });
 
-// localStorage item "virxanel." + name: its length, -1 when there is none,
-// -2 when storage cannot be read. The first `cap` characters go to `buf`
+// localStorage item "virxanel." + name: its length, or Storage::kMissing or
+// kDenied (console/shared_values.h). The first `cap` characters go to `buf`
 // (a character that is not a byte as "?", as a stray byte would read).
 EM_JS(int, js_storage_read, (const char* name, unsigned char* buf, int cap), {
   var value = Module["vx"].storageRead(UTF8ToString(name));
@@ -58,7 +54,7 @@ EM_JS(int, js_storage_read, (const char* name, unsigned char* buf, int cap), {
   }
   return value.length;
 });
-// 1 when stored, 0 when the browser refused.
+// Storage::kStored, or why not (kFull, kDenied).
 EM_JS(int, js_storage_write, (const char* name, const unsigned char* bytes, int count), {
   var value = "";
   for (var i = 0; i < count; i += 4096) {
@@ -67,11 +63,13 @@ EM_JS(int, js_storage_write, (const char* name, const unsigned char* bytes, int 
   return Module["vx"].storageWrite(UTF8ToString(name), value);
 });
 
+// The browser refused to keep the high-score file: told at once, beside the
+// picture, rather than only when the program ends.
+EM_JS(void, js_refused_save, (const char* reason), { Module["vx"].refusedSave(UTF8ToString(reason)); });
+
 namespace vx {
 
 namespace {
-
-constexpr int kKeyBatch = 64;
 
 double to_ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
@@ -90,7 +88,7 @@ std::int64_t WebMachine::now_ns() {
 void WebMachine::present(const View& view) {
   lost_ = false;
   render::render_frame(view, frame_);
-  js_present(frame_.data(), static_cast<int>(frame_.size()), static_cast<int>(web::asking_of(view)));
+  js_present(frame_.data(), static_cast<int>(frame_.size()));
   shown_text_.clear();
   seen_text_.clear();
   for (int row = 1; row <= Screen::kRows; ++row) {
@@ -104,24 +102,23 @@ void WebMachine::present(const View& view) {
 
 void WebMachine::sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) {
   for (;;) {
-    take_keys(keys);
+    input_.repeat(now_ns());
+    input_.take(keys);
     if (wake_on_key && !keys.empty()) return;
     const std::int64_t now = now_ns();
     if (now >= deadline || lost_) return;
-    js_sleep(deadline == kNoDeadline ? -1.0 : to_ms(deadline - now), wake_on_key ? 1 : 0);
+    // A held control wakes it when it repeats.
+    const std::int64_t wake = std::min(deadline, input_.next_repeat());
+    js_sleep(wake == kNoDeadline ? -1.0 : to_ms(wake - now));
   }
 }
 
-void WebMachine::take_keys(KeyQueue& keys) {
-  int codes[kKeyBatch];
-  for (;;) {
-    const int count = js_take_keys(codes, kKeyBatch);
-    for (int i = 0; i < count; ++i) {
-      if (std::string key = web::key_for_code(codes[i]); !key.empty()) keys.push_back(std::move(key));
-    }
-    if (count < kKeyBatch) return;
-  }
+void WebMachine::awaiting(Awaited what) {
+  input_.awaiting(what);
+  js_awaiting(static_cast<int>(what));
 }
+
+void WebMachine::jolt(Jolt what) { js_jolt(static_cast<int>(what)); }
 
 void WebMachine::sound(const Tone& tone) {
   if (synth_) {
@@ -163,7 +160,7 @@ StoredFile WebMachine::read_file(const std::string& name) {
   file.bytes.resize(kReadLimit + 1);
   const int length = js_storage_read(name.c_str(), reinterpret_cast<unsigned char*>(file.bytes.data()),
                                      static_cast<int>(file.bytes.size()));
-  if (length == -1) {
+  if (length == static_cast<int>(Storage::kMissing)) {
     file.status = StoredFile::Status::kMissing;
     file.bytes.clear();
     return file;
@@ -182,11 +179,12 @@ StoredFile WebMachine::read_file(const std::string& name) {
 
 bool WebMachine::replace_file(const std::string& name, std::string_view bytes, std::string& reason) {
   // One setItem replaces the whole value: storage holds the old bytes or the new.
-  if (js_storage_write(name.c_str(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                       static_cast<int>(bytes.size())) == 1) {
-    return true;
-  }
-  reason = "the browser refused to store it";
+  const auto stored = static_cast<Storage>(js_storage_write(
+      name.c_str(), reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size())));
+  if (stored == Storage::kStored) return true;
+  reason = stored == Storage::kFull ? "the browser's storage for this page is full"
+                                    : "the browser does not let this page store anything";
+  js_refused_save(reason.c_str());
   return false;
 }
 

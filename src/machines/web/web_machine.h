@@ -1,15 +1,20 @@
 #pragma once
-// The browser tab as a machine: the screen drawn into a <canvas>, keys from
-// the page's keyboard events, sound rendered by the SquareSynth into an
-// AudioWorklet, time from performance.now(), the high-score file kept in
-// localStorage. Built with emscripten and ASYNCIFY: a wait unwinds the game's
-// stack back to the browser's event loop and resumes on a timer or a key.
+// The browser tab as a machine: the screen drawn into a <canvas>, keys made
+// by the rules of the controls from what the page's player presses (its
+// keyboard, its own buttons, its gamepads: page_input.h), sound rendered by
+// the SquareSynth into an AudioWorklet, time from performance.now(), the
+// high-score file kept in localStorage; what the game waits for and what a
+// player feels go to the page, which offers its keys and shakes the phone.
+// Built with emscripten and ASYNCIFY: a wait unwinds the game's stack back
+// to the browser's event loop and resumes on a timer or when the page
+// hands over something the player did.
 //
-// The page side (shell.js) owns the canvas, the key queue, the AudioContext
-// and the storage; this class reaches them through a handful of JS calls,
-// made on the run that the page started this program for (each run of the
-// program is a fresh instance of it, so that a run can be dropped at any
-// moment: a game left for a replay, a replay stopped).
+// The page side (the page's script, src/machines/web/page/) owns the
+// canvas, the buttons, the AudioContext and the storage; this class reaches
+// them through a handful of JS calls, made on the run that the page started
+// this program for (each run of the program is a fresh instance of it, so
+// that a run can be dropped at any moment: a game left for a replay, a
+// replay stopped).
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +25,7 @@
 #include "console/machine.h"
 #include "console/pending_tones.h"
 #include "console/square_synth.h"
+#include "machines/web/page_input.h"
 
 namespace vx {
 
@@ -32,6 +38,8 @@ class WebMachine final : public Machine {
   bool draws_blink() const override { return true; }
   bool picture_lost() const override { return lost_; }
   void present(const View& view) override;
+  void awaiting(Awaited what) override;
+  void jolt(Jolt what) override;
   void sound(const Tone& tone) override;
   std::uint64_t seed() override;
   StoredFile read_file(const std::string& name) override;
@@ -49,6 +57,11 @@ class WebMachine final : public Machine {
   // kept on their schedule again, as before it ran.
   void stop_audio();
 
+  // What the page's player does, as page_input.h takes it (at now_ns()).
+  // The page wakes the program's sleep after each thing it hands over, so
+  // that a key is read at once and a repeat begun is kept to its time.
+  web::PageInput& input() { return input_; }
+
   // Something above the machine must look again at once (a replay's speed
   // has changed): the sleep in progress ends, and the next present draws
   // the picture anew.
@@ -61,9 +74,7 @@ class WebMachine final : public Machine {
   const std::string& seen_text() const { return seen_text_; }
 
  private:
-  // Moves the keys typed on the page so far into `keys`.
-  void take_keys(KeyQueue& keys);
-
+  web::PageInput input_;
   std::vector<std::uint8_t> frame_;
   double origin_ms_;  // the page's clock when this run started
   std::string shown_text_;

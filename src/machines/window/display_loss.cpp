@@ -1,12 +1,17 @@
 #include "machines/window/display_loss.h"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include <unistd.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 namespace vx::window {
 
@@ -26,7 +31,51 @@ int on_connection_lost(Display* display) {
   std::exit(kDisplayLostStatus);
 }
 
+// How many refused requests are told before the rest pass in silence.
+constexpr int kToldErrors = 10;
+std::atomic<int> g_told{0};
+
+int on_request_refused(Display* display, XErrorEvent* error) {
+  // SDL's wake-up message to a window already closed.
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  if (g_told.fetch_add(1) >= kToldErrors) return 0;
+  char text[128] = "";
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "VIRXANEL: the X server refused a request: %s (request %d.%d)\n", text, error->request_code,
+               error->minor_code);
+  std::fflush(stderr);
+  return 0;
+}
+
 }  // namespace
+
+void survive_refused_requests() { XSetErrorHandler(on_request_refused); }
+
+bool DisplayHold::take(std::string& reason) {
+  if (display_ != nullptr) return true;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  for (;;) {
+    errno = 0;
+    display_ = XOpenDisplay(nullptr);
+    if (display_ != nullptr) return true;
+    const int failure = errno;
+    // Reached, then dropped: the server is resetting, and soon takes
+    // connections again. Nobody there, or a server that says no, is final.
+    const bool dropped = failure == ECONNRESET || failure == EAGAIN || failure == EPIPE || failure == EINTR;
+    if (!dropped || std::chrono::steady_clock::now() >= give_up) {
+      const char* name = XDisplayName(nullptr);
+      reason = std::string("the X display ") + (name != nullptr ? name : "") + " cannot be opened" +
+               (failure != 0 ? std::string(": ") + std::strerror(failure) : std::string());
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void DisplayHold::release() {
+  if (display_ != nullptr) XCloseDisplay(static_cast<Display*>(display_));
+  display_ = nullptr;
+}
 
 void end_when_display_lost(void (*lost)()) {
   g_lost = lost;

@@ -43,7 +43,10 @@ void WindowGamepads::close() {
   watch_.stop();
   for (const Pad& pad : pads_) SDL_GameControllerClose(pad.controller);
   pads_.clear();
-  keys_ = GamepadKeys{};
+  // What the game waits for stays: the Console tells it once.
+  const Awaited awaited = keys_.awaited();
+  keys_ = Controls{};
+  keys_.awaiting(awaited);
   if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   started_ = false;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The window's game controllers through SDL2: every controller plugged in,
 // at the start or later, is opened as SDL tells of it, and its buttons and
-// left stick become the game's keys by the rules of gamepad_keys.h.
+// left stick become the game's keys by the rules of console/controls.h,
+// which the keys typed on the keyboard follow too.
 //
 // SDL left to itself looks at every controller plugged in each millisecond
 // while the window waits, which costs a controller at rest about 2 % of a
@@ -14,13 +15,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <SDL.h>
 
 #include "console/machine.h"
+#include "console/controls.h"
 #include "machines/window/device_watch.h"
-#include "machines/window/gamepad_keys.h"
 
 namespace vx::window {
 
@@ -53,6 +55,12 @@ class WindowGamepads {
   std::int64_t next_repeat() const { return keys_.next_repeat(); }
   int repeat(std::int64_t now, KeyQueue& keys) { return keys_.repeat(now, keys); }
 
+  // A key typed on the keyboard, appended to `keys`: it ends the repeat of
+  // a held control, as a key pressed on a keyboard does.
+  int typed(const std::string& key, KeyQueue& keys) { return keys_.typed(key, keys); }
+  // What the game waits for: the controllers' buttons answer it.
+  void awaiting(Awaited what) { keys_.awaiting(what); }
+
   // Follows the controller `id` (open here) through its device file at
   // `path`: what the file sends wakes the window. False when the file
   // cannot be watched, and the controller is then asked about every
@@ -81,7 +89,7 @@ class WindowGamepads {
 
   bool started_ = false;
   std::vector<Pad> pads_;
-  GamepadKeys keys_;
+  Controls keys_;
   DeviceWatch watch_;
   Uint32 wake_type_ = 0;  // the event that the watch's wake queues
   std::atomic<bool> wake_queued_{false};

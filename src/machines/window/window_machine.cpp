@@ -76,14 +76,10 @@ class SdlWindow final : public posix::NativeMachine {
       error = "VIRXANEL cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set";
       return false;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(error, "cannot open a window: ");
-    video_ = true;
-    const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
-    if (!chosen && driver != "x11" && driver != "wayland") {
-      SDL_SetError("no X11 or Wayland display can be opened");
-      return fail(error, "cannot open a window: ");
-    }
-    if (driver == "x11") window::end_when_display_lost(lose_display);
+    window::survive_refused_requests();
+    if (!open_video(chosen, error)) return false;
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver != nullptr && std::string(driver) == "x11")
+      window::end_when_display_lost(lose_display);
 
     SDL_Rect usable{0, 0, window::kPictureWidth, window::kPictureHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
@@ -173,6 +169,8 @@ class SdlWindow final : public posix::NativeMachine {
 
   void sound(const Tone& tone) override { audio_.queue(tone, now_ns()); }
 
+  void awaiting(Awaited what) override { pads_.awaiting(what); }
+
 
  private:
   // SIGPIPE ignored, where nobody else handles or ignores it already.
@@ -183,6 +181,34 @@ class SdlWindow final : public posix::NativeMachine {
     if (sigaction(SIGPIPE, nullptr, &pipe_action_) != 0) return;
     if ((pipe_action_.sa_flags & SA_SIGINFO) != 0 || pipe_action_.sa_handler != SIG_DFL) return;
     pipes_ignored_ = sigaction(SIGPIPE, &ignore, nullptr) == 0;
+  }
+
+  // SDL's video on an X11 or Wayland display (or on the driver that
+  // SDL_VIDEODRIVER names). When SDL opens neither while DISPLAY is set,
+  // the X server may have been resetting (display_loss.h): the window then
+  // holds a connection of its own, waiting a moment for the server, and
+  // tries once more while it holds it. The error tells why the X display
+  // could not be opened.
+  bool open_video(bool chosen, std::string& error) {
+    window::DisplayHold hold;
+    for (;;) {
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        video_ = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const std::string name = driver != nullptr ? driver : "";
+        if (chosen || name == "x11" || name == "wayland") return true;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        video_ = false;
+        SDL_SetError("no X11 or Wayland display can be opened");
+      }
+      std::string why;
+      if (!set(std::getenv("DISPLAY")) || hold.held() || !hold.take(why)) {
+        const std::string said = SDL_GetError();
+        error = "VIRXANEL cannot open a window: " + said + (why.empty() ? "" : " (" + why + ")");
+        close();
+        return false;
+      }
+    }
   }
 
   bool fail(std::string& error, const char* what) {
@@ -265,15 +291,18 @@ class SdlWindow final : public posix::NativeMachine {
         if (press.toggle_full_screen) {
           if (event.key.repeat == 0) toggle_full_screen();
         } else if (!press.key.empty()) {
-          keys.push_back(press.key);
+          pads_.typed(press.key, keys);
           log_key();
         }
         break;
       }
       case SDL_TEXTINPUT: {
-        const std::size_t before = keys.size();
-        window::append_typed_text(event.text.text, keys);
-        if (keys.size() != before) log_key();
+        // Each character typed is a key pressed: it ends a controller's repeat.
+        KeyQueue typed;
+        window::append_typed_text(event.text.text, typed);
+        if (typed.empty()) break;
+        while (!typed.empty()) pads_.typed(typed.take_front(), keys);
+        log_key();
         break;
       }
       case SDL_WINDOWEVENT:

@@ -102,6 +102,14 @@ def phone(driver, width=390, height=844, ratio=3):
     driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
 
 
+def safe_areas(driver, top=0, right=0, bottom=0, left=0):
+    """The phone's safe areas as the page reads them (env(safe-area-inset-*)),
+    in CSS pixels. Chromium stands in for a phone's notch, rounded corners
+    and home bar with these four insets; it cannot show their real shapes."""
+    driver.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride",
+                           {"insets": {"top": top, "right": right, "bottom": bottom, "left": left}})
+
+
 def centre_of(driver, label):
     """The middle of the visible button named `label`, or None."""
     return driver.execute_script("""
@@ -265,6 +273,30 @@ class Page:
     def phone(self, width=390, height=844, ratio=3):
         phone(self.driver, width, height, ratio)
 
+    def safe_areas(self, **insets):
+        safe_areas(self.driver, **insets)
+
+    def tap_at(self, at):
+        finger(self.driver, at)
+        lift(self.driver)
+
+    def tap_picture(self):
+        """A finger on the middle of the picture."""
+        at = self.layout()
+        self.tap_at(((at["left"] + at["right"]) / 2, (at["top"] + at["bottom"]) / 2))
+
+    def controls(self):
+        """Every control on view (button, select), by name: its box in CSS
+        pixels [left, top, right, bottom]."""
+        return self.script("""
+            const out = {};
+            for (const e of document.querySelectorAll('button, select')) {
+              const r = e.getBoundingClientRect();
+              if (r.width > 0 && r.height > 0 && getComputedStyle(e).visibility !== 'hidden')
+                out[e.getAttribute('aria-label') || e.id || e.textContent.trim()] = [r.left, r.top, r.right, r.bottom];
+            }
+            return out;""")
+
     def touch(self, label, hold=0.0):
         """A finger on the button named `label`, lifted after `hold` seconds."""
         at = centre_of(self.driver, label)
@@ -290,25 +322,31 @@ class Page:
         return self.script(BUTTONS_ON_VIEW, selector)
 
     def controls_on_view(self):
-        """The touch controls and keys that the page shows (none on a desktop)."""
-        return self.buttons_on_view("#move button, #act button, #keypad button")
+        """The touch controls and keys that the page shows (none on a desktop):
+        the buttons that press a key, the Keyboard key and Give up."""
+        return self.buttons_on_view("[data-key], #keyboard, #give-up")
 
     def moves_on_view(self):
         """The six touch controls of play on view, sorted."""
-        return sorted(self.buttons_on_view("#move button, #act button"))
+        return sorted(self.buttons_on_view("#move button, #act button, #give-up"))
 
     def keypad_on_view(self):
         """The page's own keys on view: digits, Y, N, Backspace."""
+        return self.buttons_on_view("#keypad [data-key]")
+
+    def offered(self):
+        """Every button of the keypad's band on view: its keys, Keyboard,
+        Play and the sharing buttons."""
         return self.buttons_on_view("#keypad button")
 
     def share_on_view(self):
-        return self.buttons_on_view("#tools .share")
+        return self.buttons_on_view(".share")
 
     def share(self, label):
         """A click on the sharing button `label` ("Save this game", ...)."""
         self.script("""
-            for (const b of document.querySelectorAll('#tools button'))
-              if (b.textContent.trim() === arguments[0]) { b.click(); return; }
+            for (const b of document.querySelectorAll('#keypad button, #tools button'))
+              if (b.textContent.trim() === arguments[0] && b.getBoundingClientRect().width > 0) { b.click(); return; }
             throw new Error('no button ' + arguments[0]);""", label)
 
     def caption(self):

@@ -10,7 +10,13 @@ sees them.
 
 A command given as a list of words runs as the pane's program itself (its
 process id in pane.program_pid(), for signals); a shell line runs as it
-stands (a shell with job control, a limit set by ulimit first).
+stands (a shell with job control, a limit set by ulimit first). Standard
+error stays on the terminal, or goes to a file (read back with pane.said()),
+or is closed:
+
+  pane = term.run([program], cwd=run_dir, stderr=term.OWN_FILE, before="unset DISPLAY;")
+  os.kill(pane.program_pid(), signal.SIGTERM)
+  assert pane.wait_exit() == 143 and pane.modes_restored() and pane.said() == ""
 """
 
 import os
@@ -33,8 +39,19 @@ TMUX_CONF = "set -g status off\nset -g escape-time 0\n"
 PLAYER_ENV = {"TERM": "tmux-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 
 
+def flowing(text):
+    """`text` with each run of blanks and line ends as one space, as a
+    message that wraps reads."""
+    return " ".join(text.split())
+
+
 class Terminal:
     """A private tmux server; each run() is a session of it."""
+
+    # What run() takes for `stderr` besides a file: a file of the pane's own
+    # (files/stderr), or standard error closed.
+    OWN_FILE = "the pane's own file"
+    CLOSED = "closed"
 
     def __init__(self, home):
         self.home = pathlib.Path(home)
@@ -47,16 +64,19 @@ class Terminal:
         return subprocess.run(["tmux", "-S", str(self.socket), "-f", str(self.home / "tmux.conf"), *args],
                               check=check, capture_output=True, text=True)
 
-    def run(self, command, cwd, name="main", width=80, height=25, env=None, stderr=None):
+    def run(self, command, cwd, name="main", width=80, height=25, env=None, stderr=None, before=""):
         """Starts `command` (a list of words, or a shell line) in a new pane
         of `width` x `height`, in the folder `cwd`, with the player's
         environment and `env` on top (a value of None takes the variable
-        away). Its standard error goes to the file `stderr` when one is
-        named (relative to `cwd`). Its exit status and the terminal modes
-        before and after it are kept for wait_exit() and modes_restored()."""
+        away). `before` is shell text run first in the same shell (`unset
+        NAME;`, `trap '' USR1;`, a `mkfifo`). Its standard error goes to
+        the file `stderr` when one is named (relative to `cwd`), to the
+        pane's own file for OWN_FILE, nowhere for CLOSED. Its exit status
+        and the terminal modes before and after it are kept for wait_exit()
+        and modes_restored()."""
         files = self.home / name
         files.mkdir(exist_ok=True)
-        for stale in ("status", "stty.before", "stty.after", "pid"):
+        for stale in ("status", "stty.before", "stty.after", "pid", "stderr"):
             (files / stale).unlink(missing_ok=True)
         if isinstance(command, str):
             line = command
@@ -64,8 +84,13 @@ class Terminal:
             # The program replaces a shell that wrote down its process id.
             line = shlex.join(["sh", "-c", 'echo $$ > "$0"; exec "$@"', str(files / "pid"),
                                *(str(word) for word in command)])
-        if stderr is not None:
-            line = "%s 2> %s" % (line, shlex.quote(str(stderr)))
+        said = files / "stderr"
+        if stderr == self.CLOSED:
+            line += " 2>&-"
+        elif stderr is not None:
+            said = said if stderr == self.OWN_FILE else pathlib.Path(cwd) / stderr
+            line = "%s 2> %s" % (line, shlex.quote(str(said)))
+        line = ("%s %s" % (before, line)).strip()
         settings = dict(PLAYER_ENV, **(env or {}))
         exports = " ".join("export %s=%s;" % (key, shlex.quote(value)) if value is not None else "unset %s;" % key
                            for key, value in settings.items())
@@ -75,7 +100,7 @@ class Terminal:
             exports, shlex.quote(str(cwd)), shlex.quote(str(files / "stty.before")), line,
             shlex.quote(str(files / "stty.after")), shlex.quote(str(files / "status"))))
         self.tmux("new-session", "-d", "-x", str(width), "-y", str(height), "-s", name, script)
-        return Pane(self, name, files)
+        return Pane(self, name, files, said)
 
     def restart(self):
         """Ends every program and the server, so that the next run() starts
@@ -93,10 +118,11 @@ class Terminal:
 class Pane:
     """One program in a pane: its keys in, its screen out."""
 
-    def __init__(self, terminal, name, files):
+    def __init__(self, terminal, name, files, said):
         self.terminal = terminal
         self.name = name
         self.files = files
+        self.said_file = said
 
     def keys(self, *keys):
         """Keys as send-keys names them: "Enter", "Escape", "Left", "Space", "a"."""
@@ -139,7 +165,7 @@ class Pane:
         it has not after `limit` seconds. With `words`, runs of blanks and
         line ends count as one space (a text that wraps in a narrow pane)."""
         if words:
-            return self.wait_until(lambda s: text in " ".join(s.split()), "%r on the screen" % text, limit)
+            return self.wait_until(lambda s: flowing(text) in flowing(s), "%r on the screen" % text, limit)
         return self.wait_until(lambda s: text in s, "%r on the screen" % text, limit)
 
     def wait_drawn(self, text, limit=10.0):
@@ -198,6 +224,22 @@ class Pane:
             raise Timeout("%s: the program did not write its process id in %g s; the screen:\n%s" % (
                 self.name, limit, self.screen()))
         return int(file.read_text())
+
+    def program_alive(self):
+        """Whether the program that run() started from a list of words still
+        runs (a zombie has ended; whoever adopts it may take a while to reap
+        it)."""
+        try:
+            stat = pathlib.Path("/proc/%d/stat" % self.program_pid()).read_text()
+        except (FileNotFoundError, ProcessLookupError):
+            return False
+        return stat.rsplit(")", 1)[1].split()[0] != "Z"
+
+    def said(self):
+        """What the program said on standard error so far: the file that
+        run() sent it to, else the pane's own file (files/stderr), where a
+        shell line may send it itself."""
+        return self.said_file.read_text(errors="replace") if self.said_file.exists() else ""
 
     def signal(self, number=signals.SIGTERM):
         """Sends the signal to the program."""

@@ -23,6 +23,7 @@ import subprocess
 import zlib
 
 from drivers.poll import Timeout, wait_until
+from drivers.sanitizer import leaks_ignored
 
 # A character cell of the renderer, in pixels.
 CELL_W, CELL_H = 9, 16
@@ -58,9 +59,9 @@ class Display:
             self.stop()
             raise Timeout("Xvfb did not start: " + self.state())
         self.name = ":" + number.decode().strip()
-        # The leak checker of a sanitizer build looks at the game's memory,
-        # not at the D-Bus connection that the system's libraries keep.
-        (self.home / "lsan.supp").write_text("leak:libdbus-1.so\n")
+        # Not a leak of the game's: the D-Bus connection that the system's
+        # libraries keep.
+        self.leak_options = leaks_ignored(self.home, "libdbus-1.so")
 
     def state(self):
         """Whether the X server still runs, and the end of its log: for a
@@ -75,7 +76,7 @@ class Display:
         silent audio driver (the tests listen to nothing)."""
         env = {key: value for key, value in os.environ.items() if key != "WAYLAND_DISPLAY"}
         env.update(DISPLAY=self.name, SDL_AUDIODRIVER="dummy",
-                   LSAN_OPTIONS="suppressions=%s" % (self.home / "lsan.supp"))
+                   LSAN_OPTIONS=self.leak_options)
         env.update(extra or {})
         return env
 

@@ -285,18 +285,26 @@ class FollowedPad : public ::testing::Test {
     for (;;) {
       pads_.update(now());
       SDL_Event event;
-      while (SDL_PollEvent(&event) == 1) pads_.handle(event, now(), keys_);
+      while (SDL_PollEvent(&event) == 1) take(event);
       if (done()) return true;
       if (now() >= deadline) return false;
       const std::int64_t wake = std::min(deadline, pads_.next_update());
-      if (SDL_WaitEventTimeout(&event, window::event_wait_ms(wake, now(), Machine::kNoDeadline)) == 1)
-        pads_.handle(event, now(), keys_);
+      if (SDL_WaitEventTimeout(&event, window::event_wait_ms(wake, now(), Machine::kNoDeadline)) == 1) take(event);
       else if (now() >= deadline)
         return done();
     }
   }
 
+  void take(const SDL_Event& event) {
+    ++events_;
+    taken_ += " " + std::to_string(event.type);
+    if (event.type == SDL_WINDOWEVENT) taken_ += "." + std::to_string(event.window.event);
+    pads_.handle(event, now(), keys_);
+  }
+
   SDL_Window* window_ = nullptr;
+  int events_ = 0;     // the events taken
+  std::string taken_;  // their types (a window event's with its kind)
   std::string dir_;
   std::string file_;
   int device_ = -1;
@@ -306,11 +314,16 @@ class FollowedPad : public ::testing::Test {
 };
 
 TEST_F(FollowedPad, WhatItsDeviceFileSendsWakesTheWaitAndItsHangUpLetsGo) {
-  // At rest, SDL is next asked about it seconds away, and not meanwhile.
+  // At rest, SDL is next asked about it seconds away, and not meanwhile:
+  // once as the wait begins, once at its end, and once for each event that
+  // ends it early (the window's own, such as its focus, which a busy
+  // display may bring late).
   EXPECT_GE(pads_.next_update() - now(), window::WindowGamepads::kLookNs - 100 * kMs);
   pad_.asked = 0;
+  events_ = 0;
+  taken_.clear();
   run_until([] { return false; }, 300);
-  EXPECT_LE(pad_.asked.load(), 2) << "SDL was asked about a controller at rest";
+  EXPECT_LE(pad_.asked.load(), 2 + events_) << "SDL was asked about a controller at rest; events taken:" << taken_;
 
   // A button goes down while the window waits, and the device file tells:
   // that wakes the wait, long before SDL would next be asked.
