@@ -26,7 +26,11 @@
 #include "game/game.h"
 #include "machines/export/replay_export.h"
 #include "machines/export/timeline.h"
+#include "machines/win32/export_encoders.h"
 #include "recording_input.h"
+#ifndef _WIN32
+#include "machines/export/library_encoders.h"
+#endif
 
 namespace {
 
@@ -136,7 +140,8 @@ struct Made {
   int told = 0;
 };
 
-Made make(const vx::Recording& recording, vx::exporter::ExportRequest request) {
+Made make_with(const vx::Recording& recording, vx::exporter::ExportRequest request,
+               const vx::exporter::Encoders& encoders) {
   Made out;
   request.progress = [&out](std::int64_t done, std::int64_t total) {
     check(done >= out.last_done && done <= total);
@@ -146,7 +151,7 @@ Made make(const vx::Recording& recording, vx::exporter::ExportRequest request) {
   };
   Runs runs{recording, {}};
   out.ok = vx::exporter::export_replay(
-      recording, request, [&runs](vx::Machine& m) { return runs.open(m); }, [&runs](vx::Console& c) { runs.play(c); },
+      recording, request, encoders, [&runs](vx::Machine& m) { return runs.open(m); }, [&runs](vx::Console& c) { runs.play(c); },
       [&out](std::string_view bytes) {
         out.bytes += bytes;
         return true;
@@ -158,6 +163,15 @@ Made make(const vx::Recording& recording, vx::exporter::ExportRequest request) {
     check(out.bytes.empty() && out.told == 0);
   }
   return out;
+}
+
+Made make(const vx::Recording& recording, const vx::exporter::ExportRequest& request) {
+  Made windows = make_with(recording, request, vx::win32::export_encoders());
+#ifndef _WIN32
+  const Made libraries = make_with(recording, request, vx::exporter::library_encoders());
+  check(windows.ok == libraries.ok && windows.error == libraries.error && windows.bytes == libraries.bytes);
+#endif
+  return windows;
 }
 
 }  // namespace

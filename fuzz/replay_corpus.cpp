@@ -42,10 +42,10 @@ int main(int argc, char** argv) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {
-      std::fprintf(stderr, "%s: cannot be read\n", path.c_str());
+      std::fprintf(stderr, "%s: cannot be read\n", path.string().c_str());
       return 2;
     }
-    std::printf("%s (%zu bytes)\n", path.filename().c_str(), bytes.size());
+    std::printf("%s (%zu bytes)\n", path.filename().string().c_str(), bytes.size());
     std::fflush(stdout);
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }

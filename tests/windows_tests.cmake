@@ -56,12 +56,21 @@ add_executable(render_tests render/renderer_test.cpp render/font_test.cpp)
 target_link_libraries(render_tests PRIVATE virxanel_render gtest_main)
 vx_wine_tests(render_tests)
 
-# The recorded games, replayed in virtual time (their export is Linux's).
-add_executable(replay_tests replays/replay_test.cpp replays/sped_up_machine_test.cpp)
-target_link_libraries(replay_tests PRIVATE virxanel_test_support gtest_main)
+# The recorded games, replayed in virtual time and exported through the
+# Windows build's own encoders.
+add_executable(replay_tests replays/replay_test.cpp replays/sped_up_machine_test.cpp replays/export_test.cpp)
+target_link_libraries(replay_tests PRIVATE virxanel_export_rules virxanel_win32_rules virxanel_test_support gtest_main)
 target_compile_definitions(replay_tests PRIVATE VX_REPLAY_DIR="${CMAKE_CURRENT_SOURCE_DIR}/replays"
   VX_RECORDING_CORPUS="${PROJECT_SOURCE_DIR}/fuzz/corpus/fuzz_recording")
 vx_wine_tests(replay_tests)
+
+# The export's fuzz harness over its kept corpus, through the Windows
+# build's encoders alone (on Linux it compares them with giflib and libpng).
+add_executable(fuzz_export_corpus ${PROJECT_SOURCE_DIR}/fuzz/fuzz_export.cpp ${PROJECT_SOURCE_DIR}/fuzz/replay_corpus.cpp)
+target_link_libraries(fuzz_export_corpus PRIVATE virxanel_export_rules virxanel_win32_rules virxanel_core)
+add_test(NAME fuzz_export_corpus COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/run.sh ${VX_WINE_PREFIX}
+  $<TARGET_FILE:fuzz_export_corpus> ${PROJECT_SOURCE_DIR}/fuzz/corpus/fuzz_export)
+set_tests_properties(fuzz_export_corpus PROPERTIES FIXTURES_REQUIRED wine LABELS "windows;unit" TIMEOUT ${VX_UNIT_TIMEOUT})
 
 # The Windows machines' own parts: files, folders, recordings, the console's
 # cells and keys, F12's picture.

@@ -13,14 +13,17 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "app/export_run.h"
 #include "app/program_run.h"
 #include "app/session.h"
 #include "console/console.h"
 #include "console/recording.h"
 #include "game/game.h"
+#include "machines/export/library_encoders.h"
 #include "machines/export/progress_line.h"
-#include "machines/export/replay_export.h"
 #include "machines/posix/data_home.h"
+#include "machines/posix/descriptor.h"
+#include "machines/posix/posix_clock.h"
 #include "machines/posix/recording_file.h"
 #include "machines/terminal/terminal_machine.h"
 #include "machines/window/window_machine.h"
@@ -32,57 +35,6 @@ void print_line(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
   std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-// --export: the replay made into a picture, without showing it. The picture
-// goes to a new file beside OUT, which takes OUT's place only once it is
-// whole; OUT itself is refused when it is a folder, the high-score file or
-// a file the player may not write.
-int export_picture(const vx::CommandLine& command, const vx::Recording& recording, const vx::SessionPlan& plan) {
-  vx::exporter::ExportRequest request;
-  vx::exporter::format_of(command.export_path, request.format);
-  request.scale = command.scale;
-  request.shape = command.aspect;
-  request.from_play = command.from_play;
-  request.from_ns = command.from_ns;
-  request.to_ns = command.to_ns;
-  vx::posix::RecordingFile out;
-  std::string why;
-  if (!out.open(command.export_path, plan.high_score_place, why)) {
-    print_line("virxanel: " + why);
-    return 1;
-  }
-  // Each run on the export's machine: the replay, which no one watches.
-  std::optional<vx::Session> session;
-  const auto open = [&](vx::Machine& machine) -> vx::exporter::Replaying {
-    vx::SessionPlan replayed = plan;
-    replayed.replay = recording;
-    replayed.replay_watched = false;
-    session.emplace(machine, std::move(replayed));
-    return {session->console(), *session->replay()};
-  };
-  const auto play = [&](vx::Console&) { session->run(); };
-  const auto sink = [&out](std::string_view bytes) {
-    out.write(bytes);
-    return out.failure().empty();
-  };
-  auto progress = vx::exporter::ProgressLine::on_standard_error();
-  request.progress = [&progress](std::int64_t done, std::int64_t total) { progress.update(done, total); };
-  const bool made = vx::exporter::export_replay(recording, request, open, play, sink, why);
-  progress.clear();
-  if (!made) {
-    print_line("virxanel: " + (out.failure().empty() ? command.replay_path + ": " + why : out.failure()));
-    return 1;
-  }
-  if (!out.failure().empty()) {
-    print_line("virxanel: " + out.failure());
-    return 1;
-  }
-  if (!out.commit(why)) {
-    print_line("virxanel: " + why);
-    return 1;
-  }
-  return 0;
 }
 
 // Where the high scores are kept with --data-home: in the game's folder
@@ -124,7 +76,15 @@ int main(int argc, char** argv) {
   // damaged one is told on one line.
   vx::Recording recording;
   if (!vx::read_replay(command, vx::posix::read_recording, print_line, recording)) return 1;
-  if (!command.export_path.empty()) return export_picture(command, recording, plan);
+  if (!command.export_path.empty()) {
+    // How far the export has come, on standard error when it is a
+    // terminal; a line that cannot be shown is not worth failing it for.
+    vx::exporter::ProgressLine progress(
+        isatty(STDERR_FILENO) == 1, [](std::string_view bytes) { vx::posix::write_all(STDERR_FILENO, bytes); },
+        [] { return vx::posix::monotonic_ns(); });
+    return vx::export_run<vx::posix::RecordingFile>(command, recording, plan, vx::exporter::library_encoders(),
+                                                    progress, print_line);
+  }
   const bool in_window = vx::plays_in_window(command.window, isatty(STDIN_FILENO) == 1, std::getenv("DISPLAY"),
                                              std::getenv("WAYLAND_DISPLAY"));
   const auto open = [&](std::string& error) {

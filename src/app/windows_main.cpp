@@ -1,19 +1,23 @@
 // The program entry on Windows: read the command line (UTF-16, as Windows
 // gives it), take over the console or open a window, play, give it back.
-// The same options and the same run as on Linux (program_run.h), over the
-// Windows machines and files.
+// The same options and the same run as on Linux (program_run.h,
+// export_run.h), over the Windows machines, files and encoders.
 
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/export_run.h"
 #include "app/program_run.h"
 #include "app/session.h"
 #include "console/recording.h"
 #include "game/game.h"
+#include "machines/export/progress_line.h"
 #include "machines/win32/data_home.h"
+#include "machines/win32/export_encoders.h"
 #include "machines/win32/program_io.h"
 #include "machines/win32/recording_file.h"
+#include "machines/win32/win32_clock.h"
 #include "machines/windows_console/console_machine.h"
 #include "machines/windows_window/gdi_window_machine.h"
 
@@ -56,13 +60,15 @@ int wmain(int argc, wchar_t** argv) {
   if (command.data_home && !place_in_data_home(plan)) return 1;
   vx::Recording recording;
   if (!vx::read_replay(command, vx::win32::read_recording, print_line, recording)) return 1;
-  // The export needs the picture libraries of Linux.
   if (!command.export_path.empty()) {
-    print_line("virxanel: --export is not in this Windows build; export the replay on Linux or in the browser");
-    return 1;
+    // How far the export has come, on standard error when it is a console.
+    vx::exporter::ProgressLine progress(vx::win32::error_is_console(), vx::win32::write_error, vx::win32::monotonic_ns);
+    return vx::export_run<vx::win32::RecordingFile>(command, recording, plan, vx::win32::export_encoders(), progress,
+                                                    print_line);
   }
-  return vx::play_run<vx::win32::RecordingFile>(command, std::move(recording), std::move(plan),
-                                                command.window ? vx::open_gdi_window_machine
-                                                               : vx::open_console_machine,
+  const auto open = [&command](std::string& error) {
+    return command.window ? vx::open_gdi_window_machine(error, command.aspect) : vx::open_console_machine(error);
+  };
+  return vx::play_run<vx::win32::RecordingFile>(command, std::move(recording), std::move(plan), open,
                                                 "VIRXANEL cannot use this console", print_line);
 }

@@ -1,15 +1,23 @@
 """Games recorded on one machine and replayed on another: the steps that the
 tests of recordings crossing between the terminal, the window and the page
 share, and the screens they compare, as rows of text the way a terminal
-shows them (tmux's capture, blanks at the ends of rows left out)."""
+shows them (tmux's capture, blanks at the ends of rows left out); and a
+recorded game made long, for the progress of an export."""
 
 import difflib
+import pathlib
+import re
 import subprocess
 import time
 
 import steps
 from drivers.poll import Timeout, wait_until
 from drivers.xvfb import Picture
+
+REPLAYS = pathlib.Path(__file__).resolve().parent.parent / "replays"
+# The progress line of a long --export: "virxanel: exporting, 37 % (12.3 s
+# of 33.2 s)", after a carriage return.
+PROGRESS_LINE = re.compile(rb"\rvirxanel: exporting, (\d+) % \((\d+\.\d) s of (\d+\.\d) s\)")
 
 
 def length_s(path):
@@ -20,6 +28,19 @@ def length_s(path):
         if words[:1] == ["key"] and len(words) >= 4:
             last = int(words[3])
     return last / 1e9
+
+
+def name_typed_later(seconds):
+    """high_score_name.vxr with the name typed `seconds` later: the replay
+    waits at the name's line that long, its cursor blinking, so that an
+    export has a frame to draw every eighth of a second."""
+    lines = []
+    for line in (REPLAYS / "high_score_name.vxr").read_text().splitlines():
+        words = line.split(" ")
+        if words[0] == "key" and int(words[1]) >= 62:
+            words[3] = str(int(words[3]) + seconds * 10**9)
+        lines.append(" ".join(words))
+    return "\n".join(lines) + "\n"
 
 
 def rows_of(text):

@@ -60,13 +60,9 @@ std::string on_disk(const std::string& path) {
 
 bool save(const std::string& path, long n) {
   std::string reason;
-#ifdef _WIN32
-  if (disk::replace_file(path, table(n), reason)) return true;
-#else
-  // As the game saves: the new table worked out under the lock.
+  // As the game saves: the new table worked out under the folder's lock.
   const auto update = [n](const vx::StoredFile&) { return std::optional<std::string>(table(n)); };
   if (disk::update_file(path, update, reason)) return true;
-#endif
   std::cerr << "save " << n << " failed: " << reason << "\n";
   return false;
 }

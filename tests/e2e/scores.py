@@ -7,6 +7,7 @@ import re
 import subprocess
 import time
 
+import steps
 from drivers.poll import wait_until
 
 # The file a first run makes: ten empty records, each ended by CR LF.
@@ -49,6 +50,46 @@ def score_shown(screen):
     """The score on the first row of the game screen, or None."""
     found = re.match(r"SCORE = *(-?[0-9]+)", screen.split("\n")[0])
     return int(found.group(1)) if found else None
+
+
+def entry(table, score, name):
+    """`table` (a list of (score, name) from rank 1) with a new entry put in
+    as the game puts one: above every entry of a score not greater."""
+    rank = next((i for i, (old, _) in enumerate(table) if old <= score), len(table))
+    return (table[:rank] + [(score, name)] + table[rank:])[:10]
+
+
+def file_of(table):
+    return b"".join(b'%d,"%s"\r\n' % (score, name.encode()) for score, name in table)
+
+
+def save_two_at_once(panes):
+    """Two games in `panes`, started in one folder, each played into its
+    first piece and given up at the name of a new high score, named FIRST
+    and SECOND, both names ended at once so that the two saves meet, up to
+    the play-again question: the scores they showed."""
+    shown = []
+    for pane in panes:
+        steps.into_play(pane)
+        steps.drop_a_piece(pane)
+        pane.keys("Escape")
+        shown.append(score_shown(pane.wait_for("ENTER NAME (8 LETTERS)", 20)))
+        time.sleep(0.3)
+    for pane, name in zip(panes, ("FIRST", "SECOND")):
+        pane.type(name)
+    for pane in panes:
+        pane.keys("Enter")
+    for pane in panes:
+        pane.wait_for("PLAY AGAIN (Y/N)", 20)
+    return shown
+
+
+def both_kept(shown):
+    """The files that two saves of the default table at once may leave when
+    both scores are kept: whichever saved last stands above an equal score."""
+    default = [(0, "_______")] * 10
+    return [file_of(entry(entry(default, shown[0], "FIRST"), shown[1], "SECOND")),
+            file_of(entry(entry(default, shown[1], "SECOND"), shown[0], "FIRST"))]
 
 
 def name_new_high_score(pane, name):

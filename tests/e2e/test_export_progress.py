@@ -3,29 +3,12 @@ rewritten in place (a carriage return before each) and cleared at the end;
 where standard error is a file or a pipe, nothing at all."""
 
 import os
-import pathlib
-import re
 import subprocess
 import time
 
 import pytest
 
-REPLAYS = pathlib.Path(__file__).resolve().parent.parent / "replays"
-# The line: "virxanel: exporting, 37 % (12.3 s of 33.2 s)".
-LINE = re.compile(rb"\rvirxanel: exporting, (\d+) % \((\d+\.\d) s of (\d+\.\d) s\)")
-
-
-def name_typed_later(seconds):
-    """high_score_name.vxr with the name typed `seconds` later: the replay
-    waits at the name's line that long, its cursor blinking, so that the
-    export has a frame to draw every eighth of a second."""
-    lines = []
-    for line in (REPLAYS / "high_score_name.vxr").read_text().splitlines():
-        words = line.split(" ")
-        if words[0] == "key" and int(words[1]) >= 62:
-            words[3] = str(int(words[3]) + seconds * 10**9)
-        lines.append(" ".join(words))
-    return "\n".join(lines) + "\n"
+from recordings import PROGRESS_LINE as LINE, name_typed_later
 
 
 @pytest.fixture(scope="module")

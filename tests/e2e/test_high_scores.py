@@ -14,7 +14,6 @@ import shutil
 import socket
 import subprocess
 import tempfile
-import time
 
 import pytest
 
@@ -135,42 +134,15 @@ def test_an_unusable_file_is_told_and_left_alone(program, run_dir, terminal, mak
     assert not shown, "the file a link points to was shown:\n" + "\n".join(shown)
 
 
-def entry(table, score, name):
-    """`table` (a list of (score, name) from rank 1) with a new entry put in
-    as the game puts one: above every entry of a score not greater."""
-    rank = next((i for i, (old, _) in enumerate(table) if old <= score), len(table))
-    return (table[:rank] + [(score, name)] + table[rank:])[:10]
-
-
-def file_of(table):
-    return b"".join(b'%d,"%s"\r\n' % (score, name.encode()) for score, name in table)
-
-
 @pytest.mark.timeout(180)
 def test_two_games_saving_at_once_keep_both_scores(program, run_dir, terminal):
     (run_dir / "HIGHSCOR").write_bytes(DEFAULT_TABLE)
     panes = [game_in(terminal, program, run_dir, name) for name in ("first", "second")]
-    shown = []
+    shown = scores.save_two_at_once(panes)
     for pane in panes:
-        steps.into_play(pane)
-        steps.drop_a_piece(pane)
-        pane.keys("Escape")
-        shown.append(scores.score_shown(pane.wait_for("ENTER NAME (8 LETTERS)", 20)))
-        time.sleep(0.3)
-    for pane, name in zip(panes, ("FIRST", "SECOND")):
-        pane.type(name)
-    # Both names end at once: the two saves meet.
-    for pane in panes:
-        pane.keys("Enter")
-    for pane in panes:
-        pane.wait_for("PLAY AGAIN (Y/N)", 20)
         ended_cleanly(pane)
     saved = (run_dir / "HIGHSCOR").read_bytes()
-    default = [(0, "_______")] * 10
-    # Whichever saved last, its score stands above an equal one.
-    both = [file_of(entry(entry(default, shown[0], "FIRST"), shown[1], "SECOND")),
-            file_of(entry(entry(default, shown[1], "SECOND"), shown[0], "FIRST"))]
-    assert saved in both, "scores %s and %s at once left %r" % (shown[0], shown[1], saved)
+    assert saved in scores.both_kept(shown), "scores %s and %s at once left %r" % (shown[0], shown[1], saved)
     assert os.listdir(run_dir) == ["HIGHSCOR"], "files left beside HIGHSCOR: %s" % os.listdir(run_dir)
 
 

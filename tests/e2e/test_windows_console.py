@@ -1,7 +1,7 @@
 """The Windows program in its console, under wine in tmux: the same screens
-as the Linux terminal, a whole game played with keys, the console given
-back on every way out, and recordings that cross between Linux and
-Windows."""
+as the Linux terminal, a whole game played with keys, two games that save
+at once both keeping their scores, the console given back on every way
+out, and recordings that cross between Linux and Windows."""
 # xdist: -n 3
 
 import glob
@@ -13,6 +13,7 @@ import pytest
 
 import scores
 import steps
+from drivers.poll import wait_until
 from windows import screen
 from windows.fixtures import linux_programs, programs  # noqa: F401 (fixtures)
 
@@ -73,6 +74,19 @@ def test_a_whole_game_with_keys_ends_with_its_score_kept(windows, run_dir):
     assert all(line.endswith(b'"_______"') for line in lines[1:10]), table
 
 
+@pytest.mark.timeout(240)
+def test_two_games_saving_at_once_keep_both_scores(windows, run_dir):
+    (run_dir / "HIGHSCOR").write_bytes(scores.DEFAULT_TABLE)
+    panes = [windows("--mute", name=name) for name in ("first", "second")]
+    shown = scores.save_two_at_once(panes)
+    for pane in panes:
+        pane.keys("n")
+        assert pane.wait_exit(20) == 0, pane.screen()
+    saved = (run_dir / "HIGHSCOR").read_bytes()
+    assert saved in scores.both_kept(shown), "scores %s and %s at once left %r" % (shown[0], shown[1], saved)
+    assert os.listdir(run_dir) == ["HIGHSCOR"], "files left beside HIGHSCOR: %s" % os.listdir(run_dir)
+
+
 WAYS_OUT = [
     ("Ctrl-C at the instructions", "Press any Key to Continue", ["C-c"], 130),
     ("Ctrl-C in a game", "SCORE =", ["C-c"], 130),
@@ -114,6 +128,7 @@ def left_of_well(screen_text):
     return [row[:28].rstrip() for row in (screen_text + "\n" * 25).split("\n")[:25]]
 
 
+ENDED = "VIRXANEL: the recorded game has ended; press any key to leave"
 RECORDED_ON_LINUX = sorted(n[:-4] for n in os.listdir(REPLAYS) if n.endswith(".vxr"))
 
 
@@ -136,6 +151,10 @@ def test_a_game_recorded_on_linux_replays_to_the_same_final_screen(linux_program
     differ = screen.differences(grids["windows"], grids["linux"])
     assert not differ, f"{name} ends elsewhere under wine (Windows vs Linux):\n" + "\n".join(differ) + "\n" + \
         screen.text(grids["windows"])
+    # The end is told in the title, on both systems, the screen left as it is.
+    for system, pane in panes.items():
+        assert wait_until(lambda: pane.title() == ENDED, 10, 0.2), \
+            f"the title on {system} never told the game had ended: {pane.title()!r}"
     panes["windows"].keys("Enter")
     assert panes["windows"].wait_exit(20) == 0
 

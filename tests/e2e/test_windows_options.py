@@ -1,6 +1,7 @@
 """The Windows program's command line, under wine: the same options as the
 Linux program, named by --help, the same --version, the same answers to
-wrong command lines, and the refusals of what it cannot do."""
+wrong command lines, and the refusals of what it cannot do (an export's:
+test_windows_export.py)."""
 # xdist: -n 3
 
 import re
@@ -53,7 +54,6 @@ REFUSED = [
     ("a recording that is no recording", ["--replay", "HIGHSCOR"], "virxanel: HIGHSCOR: "),
     ("recording into the high-score file", ["--record", "HIGHSCOR"],
      "virxanel: cannot write HIGHSCOR: it is the high-score file"),
-    ("an export", ["--replay", "game.vxr", "--export", "out.png"], "virxanel: --export is not in this Windows build"),
 ]
 
 

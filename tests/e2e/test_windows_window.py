@@ -65,28 +65,42 @@ def still(window, seconds=0.6, limit=30.0):
     return shots[0]
 
 
+ENDED = "VIRXANEL: the recorded game has ended; press any key to leave"
 SCREENS = [
-    ("instructions", os.path.join(FIXTURES, "instructions.vxr")),
-    ("options", os.path.join(FIXTURES, "options.vxr")),
-    ("junk_rows", os.path.join(REPLAYS, "junk_rows.vxr")),
-    ("high_score_name", os.path.join(REPLAYS, "high_score_name.vxr")),
+    # the case, its recording, the options, the window's size as it opens
+    ("instructions", os.path.join(FIXTURES, "instructions.vxr"), (), (720 * SCALE, 400 * SCALE)),
+    ("options", os.path.join(FIXTURES, "options.vxr"), (), (720 * SCALE, 400 * SCALE)),
+    ("junk_rows", os.path.join(REPLAYS, "junk_rows.vxr"), (), (720 * SCALE, 400 * SCALE)),
+    ("high_score_name", os.path.join(REPLAYS, "high_score_name.vxr"), (), (720 * SCALE, 400 * SCALE)),
+    # 720x540 at 4:3: twice that is too tall for the display's 1000 rows.
+    ("instructions at 4:3", os.path.join(FIXTURES, "instructions.vxr"), ("--aspect", "4:3"), (720, 540)),
 ]
 
 
 @pytest.mark.timeout(180)
-@pytest.mark.parametrize("name,recording", SCREENS, ids=[s[0] for s in SCREENS])
-def test_the_picture_is_the_linux_windows_pixel_for_pixel(linux_programs, display, tmp_path, name, recording):
-    want = final_screen(linux_programs, recording, tmp_path)
+@pytest.mark.parametrize("name,recording,options,size", SCREENS, ids=[s[0] for s in SCREENS])
+def test_the_picture_is_the_linux_windows_pixel_for_pixel(linux_programs, display, tmp_path, name, recording,
+                                                          options, size):
     (tmp_path / "linux").mkdir()
     (tmp_path / "windows").mkdir()
     linux_display = Display(tmp_path / "linux-display")
     try:
-        linux, _ = on_linux(linux_programs, linux_display, tmp_path / "linux", "--replay", recording, "--speed", "8")
-        windows, _ = on_windows(linux_programs, display, tmp_path / "windows", "--replay", recording, "--speed", "8")
-        assert windows.size() == linux.size() == (720 * SCALE, 400 * SCALE)
-        seen_on_linux = linux.wait_shows(want, 60)
-        seen_under_wine = windows.wait_shows(want, 60)
-        assert seen_under_wine == seen_on_linux
+        args = ("--replay", recording, "--speed", "8", *options)
+        linux, _ = on_linux(linux_programs, linux_display, tmp_path / "linux", *args)
+        windows, _ = on_windows(linux_programs, display, tmp_path / "windows", *args)
+        assert windows.size() == linux.size() == size
+        # The recorded game's end is told in the title, the screen left as it is.
+        for window, where in ((linux, "on Linux"), (windows, "under wine")):
+            window.wait_title(lambda title: title == ENDED, f"the end of the recorded game {where}", 60)
+        if options:
+            seen_on_linux, seen_under_wine = still(linux), still(windows)
+        else:
+            want = final_screen(linux_programs, recording, tmp_path)
+            seen_on_linux = linux.wait_shows(want, 60)
+            seen_under_wine = windows.wait_shows(want, 60)
+        if seen_under_wine != seen_on_linux:
+            raise AssertionError("the window under wine is not the Linux window's (screenshots: %s, %s)" % (
+                windows.keep(seen_under_wine, name + " under wine"), linux.keep(seen_on_linux, name + " on Linux")))
     finally:
         linux_display.stop()
 

@@ -1,6 +1,8 @@
 // A replay exported as a picture: an animated GIF that shows what the
 // window shows, frame for frame and for as long, and a PNG of the last
-// screen. The GIFs are read back by a reader of the tests' own.
+// screen. The GIFs are read back by a reader of the tests' own. The build's
+// own encoders make them: giflib's and libpng's on Linux, the Windows
+// build's under wine.
 
 #include "machines/export/replay_export.h"
 
@@ -24,6 +26,7 @@
 #include "console/recording.h"
 #include "console/render/renderer.h"
 #include "game/game.h"
+#include "build_encoders.h"
 #include "gif_reader.h"
 #include "test_console.h"
 
@@ -104,7 +107,7 @@ bool export_session(const Recording& recording, const ExportRequest& request, co
     session.emplace(machine, std::move(plan));
     return {session->console(), *session->replay()};
   };
-  return exporter::export_replay(recording, request, open, play, sink, error, result);
+  return exporter::export_replay(recording, request, testing::build_encoders(), open, play, sink, error, result);
 }
 
 Exported export_of(const Recording& recording, const exporter::Play& play, ExportRequest request = {}) {
@@ -504,7 +507,8 @@ TEST(ReplayExport, AGifOfAPartIsWhatTheWindowShowsMeanwhile) {
     const Exported still = export_of(c.recording, c.play, png);
     ASSERT_TRUE(still.ok) << still.error;
     EXPECT_EQ(still.result.end_ns, e.result.end_ns);
-    EXPECT_TRUE(still.bytes == exporter::encode_png(canvas_of(file, file.frames.size() - 1)))
+    EXPECT_TRUE(still.bytes ==
+                exporter::encode_png(canvas_of(file, file.frames.size() - 1), testing::build_encoders().png))
         << "the PNG is not the last frame";
     const std::int64_t total = e.result.end_ns - e.result.start_ns;
     ASSERT_FALSE(told.empty());

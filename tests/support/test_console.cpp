@@ -242,11 +242,9 @@ bool TestMachine::replace_file(const std::string& name, std::string_view bytes, 
 }
 
 bool TestMachine::update_file(const std::string& name, const FileUpdate& update, std::string& reason) {
-#ifndef _WIN32
-  // On POSIX the real files update under their lock, as the game's do.
-  if (!real_folder.empty()) return posix::update_file(real_folder + "/" + name, update, reason);
-#endif
-  // Elsewhere the seam's own order: a read, then a replace.
+  // The real files update under their folder's lock, as the game's do;
+  // the files in memory in the seam's own order: a read, then a replace.
+  if (!real_folder.empty()) return disk::update_file(real_folder + "/" + name, update, reason);
   return Machine::update_file(name, update, reason);
 }
 

@@ -1,19 +1,18 @@
 #pragma once
 // An animated GIF of pictures in the text mode's colours, written as it
-// goes through giflib: one global palette of the sixteen colours, and after
-// the first frame only the rectangle in which each frame differs from the
-// one before it, drawn over it. It plays once and rests on its last frame,
-// as a replay rests on its last screen.
+// goes through a system's GIF stream (encoding.h): one global palette of
+// the sixteen colours, and after the first frame only the rectangle in
+// which each frame differs from the one before it, drawn over it. It plays
+// once and rests on its last frame, as a replay rests on its last screen.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "console/picture_place.h"
 #include "machines/export/encoding.h"
 #include "machines/export/picture.h"
 #include "machines/export/timeline.h"
-
-struct GifFileType;
 
 namespace vx::exporter {
 
@@ -24,10 +23,9 @@ class GifEncoder final : public FrameWriter {
   static constexpr std::int64_t kLongestDelayCs = 65535;
 
   // A GIF of pictures of width x height, shown at `shown` (at least that
-  // size), each pixel a solid block of whole pixels (console/picture_place.h).
-  // EncodeError when it cannot be begun.
-  GifEncoder(int width, int height, PictureSize shown, ByteSink sink);
-  ~GifEncoder() override;
+  // size), each pixel a solid block of whole pixels (console/picture_place.h),
+  // written through `stream`. EncodeError when it cannot be begun.
+  GifEncoder(int width, int height, PictureSize shown, std::unique_ptr<GifStream> stream);
   GifEncoder(const GifEncoder&) = delete;
   GifEncoder& operator=(const GifEncoder&) = delete;
 
@@ -42,18 +40,12 @@ class GifEncoder final : public FrameWriter {
   int frames() const { return frames_; }
 
  private:
-  void begin();
-  // Frees the encoder without writing anything more.
-  void discard();
   void put_frame(const Picture& picture, const Rect& area, std::int64_t delay_cs);
-  [[noreturn]] void fail(const char* what, int code);
-  static int output(GifFileType* gif, const unsigned char* bytes, int length);
 
-  GifFileType* gif_ = nullptr;
+  std::unique_ptr<GifStream> stream_;  // null once closed
   int width_;
   int height_;
   PictureSize shown_;
-  ByteSink sink_;
   Picture last_;  // the picture the frames so far make
   std::vector<std::uint8_t> line_;
   int frames_ = 0;

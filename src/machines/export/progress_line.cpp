@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <unistd.h>
-
-#include "machines/posix/descriptor.h"
-#include "machines/posix/posix_clock.h"
-
 namespace vx::exporter {
 
 namespace {
@@ -22,13 +17,6 @@ std::string tenths(std::int64_t ns) {
 
 ProgressLine::ProgressLine(bool shown, Write write, Clock clock)
     : shown_(shown), write_(std::move(write)), clock_(std::move(clock)), started_(clock_()) {}
-
-ProgressLine ProgressLine::on_standard_error() {
-  // A line that cannot be shown is not worth failing the export for.
-  const auto write = [](std::string_view bytes) { posix::write_all(STDERR_FILENO, bytes); };
-  const auto clock = [] { return posix::monotonic_ns(); };
-  return ProgressLine(isatty(STDERR_FILENO) == 1, write, clock);
-}
 
 std::string ProgressLine::text(std::int64_t done_ns, std::int64_t total_ns) {
   const double part = total_ns <= 0 ? 1.0 : static_cast<double>(done_ns) / static_cast<double>(total_ns);

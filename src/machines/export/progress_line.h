@@ -22,10 +22,9 @@ class ProgressLine {
   using Clock = std::function<std::int64_t()>;  // the wall time, in nanoseconds
 
   // Shows the line through `write` when `shown`; the work starts now, by
-  // `clock`.
+  // `clock`. Each system's entry makes it on standard error, shown when
+  // that is a terminal (a console), by the system's steady clock.
   ProgressLine(bool shown, Write write, Clock clock);
-  // On standard error when it is a terminal, by the steady clock.
-  static ProgressLine on_standard_error();
 
   ~ProgressLine() { clear(); }
   ProgressLine(const ProgressLine&) = delete;

@@ -70,8 +70,9 @@ std::string seconds_text(std::int64_t ns) {
   return text;
 }
 
-bool export_replay(const Recording& recording, const ExportRequest& request, const Open& open, const Play& play,
-                   const ByteSink& sink, std::string& error, ExportResult* result) {
+bool export_replay(const Recording& recording, const ExportRequest& request, const Encoders& encoders,
+                   const Open& open, const Play& play, const ByteSink& sink, std::string& error,
+                   ExportResult* result) {
   if (recording_length_ns(recording) > ExportMachine::kLongestNanos) {
     error = ExportMachine::TooLong().what();
     return false;
@@ -84,7 +85,7 @@ bool export_replay(const Recording& recording, const ExportRequest& request, con
     std::int64_t start = 0;
     if (!start_of_part(request, ending, start, error)) return false;
     if (request.format == PictureFormat::kPng) {
-      if (!sink(encode_png(ending.last, picture_size(request.scale, request.shape))))
+      if (!sink(encode_png(ending.last, encoders.png, picture_size(request.scale, request.shape))))
         throw EncodeError("cannot write the PNG");
       if (result != nullptr) *result = {start, ending.end_ns, 1};
       return true;
@@ -93,7 +94,8 @@ bool export_replay(const Recording& recording, const ExportRequest& request, con
     // The run that draws the frames: the same run, in the same virtual
     // time, so it ends where the first did.
     const std::int64_t total = ending.end_ns - start;
-    GifEncoder gif(render::kFrameWidth, render::kFrameHeight, picture_size(request.scale, request.shape), sink);
+    GifEncoder gif(render::kFrameWidth, render::kFrameHeight, picture_size(request.scale, request.shape),
+                   encoders.gif(sink));
     Timeline timeline(gif);
     const auto on_time = [&](std::int64_t now) {
       if (request.progress) request.progress(std::clamp<std::int64_t>(now - start, 0, total), total);

@@ -64,7 +64,7 @@ struct Replaying {
 };
 
 // Runs the program as `recording` replays it, and writes the picture's
-// bytes through `sink` as they are made: `open` builds a run over the
+// bytes, made by `encoders`, through `sink` as they are made: `open` builds a run over the
 // export's machine (and keeps it until it is asked for the next one, or
 // the export returns), `play` runs the program on its Console. False with
 // a one-line `error` when the replay cannot be exported (it runs too long,
@@ -73,8 +73,9 @@ struct Replaying {
 // goes to `sink`.
 using Open = std::function<Replaying(Machine&)>;
 using Play = std::function<void(Console&)>;
-bool export_replay(const Recording& recording, const ExportRequest& request, const Open& open, const Play& play,
-                   const ByteSink& sink, std::string& error, ExportResult* result = nullptr);
+bool export_replay(const Recording& recording, const ExportRequest& request, const Encoders& encoders,
+                   const Open& open, const Play& play, const ByteSink& sink, std::string& error,
+                   ExportResult* result = nullptr);
 
 // A moment of the replay as the messages tell it: "12.34 s".
 std::string seconds_text(std::int64_t ns);

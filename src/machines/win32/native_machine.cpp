@@ -15,6 +15,10 @@ bool NativeMachine::replace_file(const std::string& name, std::string_view bytes
   return win32::replace_file(name, bytes, reason);
 }
 
+bool NativeMachine::update_file(const std::string& name, const FileUpdate& update, std::string& reason) {
+  return win32::update_file(name, update, reason);
+}
+
 bool NativeMachine::may_open(const char* what, std::string& error) {
   if (closed_at_exit() != nullptr) {
     error = std::string("VIRXANEL has ") + what + " open already";

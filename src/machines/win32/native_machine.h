@@ -1,6 +1,6 @@
 #pragma once
 // What the Windows machines (the console, the window) share: the
-// high-score file on disk, a seed from the clocks, one device open at a time
+// high-score file on disk (its updates under its folder's lock), a seed from the clocks, one device open at a time
 // (given back by std::exit from anywhere), the scheduler's timer at a
 // millisecond while it is open, and sleeps that only pass their time once
 // the device is given back.
@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/machine.h"
 #include "machines/win32/win32_clock.h"
@@ -26,6 +27,7 @@ class NativeMachine : public DeviceMachine {
   std::uint64_t seed() override;
   StoredFile read_file(const std::string& name) override;
   bool replace_file(const std::string& name, std::string_view bytes, std::string& reason) override;
+  bool update_file(const std::string& name, const FileUpdate& update, std::string& reason) override;
   std::int64_t now_ns() override { return monotonic_ns() - opened_at_; }
 
  protected:
@@ -50,12 +52,12 @@ class NativeMachine : public DeviceMachine {
   std::optional<FineTimer> timer_;
 };
 
-// The one shape of opening a machine: a new M takes its device with
-// M::start(error); nullptr, with the one-line reason in `error`, when it
-// cannot.
-template <class M>
-std::unique_ptr<DeviceMachine> open_machine(std::string& error) {
-  auto machine = std::make_unique<M>();
+// The one shape of opening a machine: a new M (made from `args`) takes its
+// device with M::start(error); nullptr, with the one-line reason in
+// `error`, when it cannot.
+template <class M, class... Args>
+std::unique_ptr<DeviceMachine> open_machine(std::string& error, Args&&... args) {
+  auto machine = std::make_unique<M>(std::forward<Args>(args)...);
   if (!machine->start(error)) return nullptr;
   return machine;
 }

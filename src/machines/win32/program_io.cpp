@@ -43,4 +43,10 @@ std::vector<std::string> utf8_arguments(int argc, wchar_t** argv) {
 void write_output(std::string_view text) { write_to(STD_OUTPUT_HANDLE, text); }
 void write_error(std::string_view text) { write_to(STD_ERROR_HANDLE, text); }
 
+bool error_is_console() {
+  HANDLE out = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return out != nullptr && out != INVALID_HANDLE_VALUE && ::GetConsoleMode(out, &mode) != 0;
+}
+
 }  // namespace vx::win32

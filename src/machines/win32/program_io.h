@@ -18,4 +18,8 @@ std::vector<std::string> utf8_arguments(int argc, wchar_t** argv);
 void write_output(std::string_view text);
 void write_error(std::string_view text);
 
+// Whether standard error is a console, where a line rewritten in place
+// (the export's progress) is seen.
+bool error_is_console();
+
 }  // namespace vx::win32

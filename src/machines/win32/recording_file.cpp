@@ -4,6 +4,7 @@
 
 #include "machines/win32/wide_text.h"
 #include "machines/win32/win32_clock.h"
+#include "machines/win32/win32_files.h"
 
 namespace vx::win32 {
 
@@ -39,20 +40,6 @@ FileId id_of(const std::wstring& path) {
     id = FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, true};
   ::CloseHandle(file);
   return id;
-}
-
-// The full path of `path`, for telling whether two names not made yet are
-// the same: Windows' names are the same whatever their letters' case.
-std::wstring full_path(const std::wstring& path) {
-  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return path;
-  std::wstring out(size, L'\0');
-  const DWORD length = ::GetFullPathNameW(path.c_str(), size, out.data(), nullptr);
-  out.resize(length);
-  for (wchar_t& c : out)
-    if (c == L'/') c = L'\\';
-  ::CharUpperBuffW(out.data(), static_cast<DWORD>(out.size()));
-  return out;
 }
 
 }  // namespace

@@ -4,15 +4,22 @@
 
 #include <cstdio>
 
-#include "machines/win32/screen_png.h"
+#include "console/render/renderer.h"
+#include "machines/export/picture.h"
+#include "machines/export/png_encoder.h"
+#include "machines/win32/png_writer.h"
 #include "machines/win32/wide_text.h"
 
 namespace vx::win32 {
 
 std::string save_screen_picture(std::span<const std::uint8_t> rgba, const std::string& folder) {
   constexpr int kMostPictures = 9999;
-  const std::string png = frame_png(rgba);
-  if (png.empty()) return "";
+  std::string png;
+  try {
+    png = exporter::encode_png(exporter::picture_of(rgba, render::kFrameWidth, render::kFrameHeight), png_of_indices);
+  } catch (const std::exception&) {
+    return "";
+  }
   const std::string where = folder.empty() ? "" : folder + "\\";
   std::wstring temp;
   HANDLE file = INVALID_HANDLE_VALUE;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdint>
+#include <optional>
 
 #include "machines/win32/wide_text.h"
 
@@ -147,6 +149,32 @@ bool may_replace(const std::wstring& path, std::string& reason) {
   return reason.empty();
 }
 
+// The lock of the saves in the folder of a file, held for as long as it
+// lives (win32_files.h, update_file).
+class FolderLock {
+ public:
+  static constexpr DWORD kWaitMs = 1000;
+
+  explicit FolderLock(const std::string& path) {
+    std::wstring folder = full_path(wide(path));
+    folder.resize(folder.find_last_of(L'\\') == std::wstring::npos ? 0 : folder.find_last_of(L'\\'));
+    mutex_ = ::CreateMutexW(nullptr, FALSE, folder_lock_name(folder).c_str());
+    if (mutex_ == nullptr) return;
+    const DWORD waited = ::WaitForSingleObject(mutex_, kWaitMs);
+    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock() {
+    if (held_) ::ReleaseMutex(mutex_);
+    if (mutex_ != nullptr) ::CloseHandle(mutex_);
+  }
+
+ private:
+  HANDLE mutex_ = nullptr;
+  bool held_ = false;
+};
+
 bool write_all(HANDLE file, std::string_view bytes, DWORD& error) {
   while (!bytes.empty()) {
     DWORD written = 0;
@@ -161,6 +189,44 @@ bool write_all(HANDLE file, std::string_view bytes, DWORD& error) {
 }
 
 }  // namespace
+
+std::wstring full_path(const std::wstring& path) {
+  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring out(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), size, out.data(), nullptr);
+  out.resize(length);
+  for (wchar_t& c : out)
+    if (c == L'/') c = L'\\';
+  ::CharUpperBuffW(out.data(), static_cast<DWORD>(out.size()));
+  return out;
+}
+
+std::wstring folder_lock_name(const std::wstring& folder) {
+  // FNV-1a over the path's UTF-16 units.
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const wchar_t c : folder) {
+    hash ^= static_cast<std::uint16_t>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  wchar_t hex[17];
+  for (int i = 15; i >= 0; --i, hash >>= 4) hex[i] = L"0123456789abcdef"[hash & 0xF];
+  hex[16] = L'\0';
+  return std::wstring(L"VIRXANEL high scores ") + hex;
+}
+
+bool update_file(const std::string& path, const FileUpdate& update, std::string& reason) {
+  // Every copy of the game that saves in this folder waits here for the
+  // others: the file is read and replaced by one at a time.
+  const FolderLock lock(path);
+  const StoredFile now = read_file(path);
+  if (now.status == StoredFile::Status::kFailed) {
+    reason = now.reason;
+    return false;
+  }
+  const std::optional<std::string> bytes = update(now);
+  return !bytes || replace_file(path, *bytes, reason);
+}
 
 std::string temporary_name(const std::string& base, unsigned long pid, unsigned counter) {
   return "." + base + "." + std::to_string(pid) + "." + std::to_string(counter) + ".new";

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "machines/export/encoding.h"
+#include "machines/export/library_encoders.h"
 #include "machines/export/picture.h"
 #include "machines/export/png_encoder.h"
 #include "console/render/renderer.h"
@@ -24,7 +25,8 @@ constexpr int kMostPictures = 9999;
 std::string save_screen_picture(std::span<const std::uint8_t> rgba, const std::string& folder) {
   std::string png;
   try {
-    png = exporter::encode_png(exporter::picture_of(rgba, render::kFrameWidth, render::kFrameHeight));
+    png = exporter::encode_png(exporter::picture_of(rgba, render::kFrameWidth, render::kFrameHeight),
+                              exporter::libpng_png);
   } catch (const std::exception&) {
     return "";
   }

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "console/status_title.h"
 #include "machines/win32/native_machine.h"
 #include "machines/win32/wave_out.h"
+#include "machines/win32/wide_text.h"
 #include "machines/windows_console/console_cells.h"
 
 namespace vx {
@@ -97,7 +99,7 @@ class WindowsConsole final : public win32::NativeMachine {
     shape_buffer();
     title_.resize(1024);
     title_.resize(::GetConsoleTitleW(title_.data(), static_cast<DWORD>(title_.size())));
-    ::SetConsoleTitleW(L"VIRXANEL");
+    ::SetConsoleTitleW(win32::wide(status_title("")).c_str());
     // Single keys, no echo, no mouse selection that would stop the game;
     // Ctrl-C and Ctrl-Break reach the control handler; a resize is told.
     ::SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
@@ -181,6 +183,12 @@ class WindowsConsole final : public win32::NativeMachine {
     }
     lost_ = false;
     show_cursor(view.cursor);
+  }
+
+  // The status line goes in the console's title, after the name; the
+  // console's own title comes back when the machine closes.
+  void show_status(std::string_view line) override {
+    if (is_open()) ::SetConsoleTitleW(win32::wide(status_title(line)).c_str());
   }
 
   void sound(const Tone& tone) override { audio_.queue(tone); }

@@ -13,7 +13,8 @@ namespace vx {
 
 // Takes over the console of standard input and output: a screen buffer of
 // its own made active, the input's modes set for single keys. nullptr and a
-// one-line reason in `error` when there is no console. Closing (or
+// one-line reason in `error` when there is no console. Its title is
+// "VIRXANEL", the status line (Machine::show_status) after the name. Closing (or
 // std::exit, Ctrl-C, Ctrl-Break, closing the console, a crash) gives the
 // console back as it was: its own screen buffer, modes, title and palette.
 // Ctrl-C and Ctrl-Break end the program with status 130, closing the console

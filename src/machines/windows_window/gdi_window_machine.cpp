@@ -3,10 +3,13 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "console/render/renderer.h"
+#include "console/status_title.h"
 #include "console/window/window_blit.h"
 #include "console/window/window_keys.h"
 #include "console/window/window_layout.h"
@@ -50,6 +53,7 @@ constexpr DWORD kWindowedStyle = WS_OVERLAPPEDWINDOW;
 
 class GdiWindow final : public win32::NativeMachine {
  public:
+  explicit GdiWindow(PictureShape shape) : shape_(shape) {}
   ~GdiWindow() override { close(); }
 
   bool start(std::string& error) {
@@ -69,15 +73,17 @@ class GdiWindow final : public win32::NativeMachine {
 
     RECT work{0, 0, window::kPictureWidth, window::kPictureHeight};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int scale = window::opening_scale(work.right - work.left, work.bottom - work.top);
-    const SIZE size = outer_size(window::kPictureWidth * scale, window::kPictureHeight * scale, kWindowedStyle);
+    const PictureSize opening =
+        picture_size(window::opening_scale(work.right - work.left, work.bottom - work.top, shape_), shape_);
+    const SIZE size = outer_size(opening.width, opening.height, kWindowedStyle);
     const int x = work.left + std::max<int>(0, (work.right - work.left - size.cx) / 2);
     const int y = work.top + std::max<int>(0, (work.bottom - work.top - size.cy) / 2);
-    window_ = ::CreateWindowExW(0, kClassName, L"VIRXANEL", kWindowedStyle, x, y, size.cx, size.cy, nullptr, nullptr,
-                                instance, this);
+    window_ = ::CreateWindowExW(0, kClassName, win32::wide(status_title("")).c_str(), kWindowedStyle, x, y, size.cx,
+                                size.cy, nullptr, nullptr, instance, this);
     if (window_ == nullptr) return fail(error, "cannot open a window: ");
     dc_ = ::GetDC(window_);
-    ::SetStretchBltMode(dc_, COLORONCOLOR);
+    memory_ = ::CreateCompatibleDC(dc_);
+    if (memory_ == nullptr) return fail(error, "cannot draw in a window: ");
     pixels_.resize(render::kFrameBytes);
     shown_.resize(render::kFrameBytes);
     hide_own_console();
@@ -95,6 +101,9 @@ class GdiWindow final : public win32::NativeMachine {
     closed();
     audio_.close();
     if (latency_log_ != nullptr) std::fclose(std::exchange(latency_log_, nullptr));
+    drop_canvas();
+    if (memory_ != nullptr) ::DeleteDC(memory_);
+    memory_ = nullptr;
     if (window_ != nullptr) {
       ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
       ::DestroyWindow(window_);
@@ -131,9 +140,9 @@ class GdiWindow final : public win32::NativeMachine {
     if (!is_open()) return;
     render::render_frame(view, pixels_);
     if (redraw_) {
-      paint_all();
+      draw_whole(pixels_);
     } else {
-      for (const window::Rect& area : window::changed_areas(shown_, pixels_)) paint(area);
+      draw_areas(pixels_, window::changed_areas(shown_, pixels_));
     }
     std::swap(shown_, pixels_);
     shown_valid_ = true;
@@ -142,6 +151,10 @@ class GdiWindow final : public win32::NativeMachine {
       std::fprintf(latency_log_, "present %lld\n", static_cast<long long>(monotonic_ns()));
       std::fflush(latency_log_);
     }
+  }
+
+  void show_status(std::string_view line) override {
+    if (is_open()) ::SetWindowTextW(window_, win32::wide(status_title(line)).c_str());
   }
 
   void sound(const Tone& tone) override { audio_.queue(tone); }
@@ -164,55 +177,68 @@ class GdiWindow final : public win32::NativeMachine {
     }
   }
 
-  window::Rect client_place() const {
+  // The window's pixels, as on view: a bitmap of the client area's size,
+  // made anew when the size changes, all black but for the picture.
+  bool canvas_fits() {
     RECT client{};
     ::GetClientRect(window_, &client);
-    return window::picture_rect(client.right, client.bottom);
-  }
-
-  // The area `area` of the frame (frame pixels), from `frame`, put at its
-  // place in the window at the picture's scale: one StretchDIBits of a
-  // bitmap of that area alone.
-  void blit(const std::vector<std::uint8_t>& frame, const window::Rect& area, const window::Rect& place) {
-    if (area.w <= 0 || area.h <= 0) return;
-    const int scale = place.w / window::kPictureWidth;
-    std::vector<std::uint32_t> bits(static_cast<std::size_t>(area.w) * area.h);
-    for (int y = 0; y < area.h; ++y)
-      for (int x = 0; x < area.w; ++x) {
-        const std::uint8_t* p = frame.data() + (static_cast<std::size_t>(area.y + y) * window::kPictureWidth + area.x + x) * 4;
-        bits[static_cast<std::size_t>(y) * area.w + x] =
-            static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-      }
+    if (canvas_ != nullptr && client.right == canvas_width_ && client.bottom == canvas_height_) return true;
+    drop_canvas();
+    if (client.right <= 0 || client.bottom <= 0) return false;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = area.w;
-    info.bmiHeader.biHeight = -area.h;  // top row first
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;  // top row first
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    ::StretchDIBits(dc_, place.x + area.x * scale, place.y + area.y * scale, area.w * scale, area.h * scale, 0, 0,
-                    area.w, area.h, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    void* bits = nullptr;
+    canvas_ = ::CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (canvas_ == nullptr) return false;
+    bits_ = static_cast<std::uint32_t*>(bits);
+    canvas_width_ = client.right;
+    canvas_height_ = client.bottom;
+    before_canvas_ = ::SelectObject(memory_, canvas_);
+    return true;
   }
 
-  void paint(const window::Rect& area) { blit(pixels_, area, client_place()); }
+  void drop_canvas() {
+    if (canvas_ == nullptr) return;
+    ::SelectObject(memory_, before_canvas_);
+    ::DeleteObject(canvas_);
+    canvas_ = nullptr;
+    bits_ = nullptr;
+    canvas_width_ = canvas_height_ = 0;
+  }
+
+  window::Target target() const {
+    // 0x00RRGGBB, as a 32-bit DIB holds a pixel: blue in the lowest byte.
+    return {bits_, canvas_width_, canvas_height_, canvas_width_, {}};
+  }
+
+  window::Rect place() const { return window::picture_rect(canvas_width_, canvas_height_, shape_); }
+
+  // Copies the rectangle `r` of the bitmap into the window.
+  void show(const window::Rect& r) {
+    if (r.w > 0 && r.h > 0) ::BitBlt(dc_, r.x, r.y, r.w, r.h, memory_, r.x, r.y, SRCCOPY);
+  }
+
+  // The areas `areas` of `frame` (720x400 RGBA), drawn at the picture's place.
+  void draw_areas(const std::vector<std::uint8_t>& frame, const std::vector<window::Rect>& areas) {
+    if (areas.empty() || !canvas_fits()) return;
+    // GDI may still be reading the bitmap for a copy it was asked for.
+    ::GdiFlush();
+    for (const window::Rect& area : areas) window::blit_scaled(frame, area, place(), target());
+    for (const window::Rect& area : areas) show(window::target_area(area, place(), canvas_width_, canvas_height_));
+  }
 
   // The whole client area: the picture, and black around it.
-  void paint_all() { draw_whole(pixels_); }
-
   void draw_whole(const std::vector<std::uint8_t>& frame) {
-    RECT client{};
-    ::GetClientRect(window_, &client);
-    const window::Rect place = client_place();
-    const HBRUSH black = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
-    const RECT bands[4] = {
-        {0, 0, client.right, place.y},
-        {0, place.y + place.h, client.right, client.bottom},
-        {0, place.y, place.x, place.y + place.h},
-        {place.x + place.w, place.y, client.right, place.y + place.h},
-    };
-    for (const RECT& band : bands)
-      if (band.right > band.left && band.bottom > band.top) ::FillRect(dc_, &band, black);
-    blit(frame, window::Rect{0, 0, window::kPictureWidth, window::kPictureHeight}, place);
+    if (!canvas_fits()) return;
+    ::GdiFlush();
+    std::fill(bits_, bits_ + static_cast<std::size_t>(canvas_width_) * canvas_height_, 0u);
+    window::blit_scaled(frame, window::Rect{0, 0, window::kPictureWidth, window::kPictureHeight}, place(), target());
+    show({0, 0, canvas_width_, canvas_height_});
   }
 
   static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -236,8 +262,15 @@ class GdiWindow final : public win32::NativeMachine {
       case WM_PAINT: {
         PAINTSTRUCT ps;
         ::BeginPaint(window_, &ps);
-        // What is on view is drawn again at once; the Console draws it too.
-        if (shown_valid_) draw_whole(shown_);
+        // What is on view is drawn again at once, from the bitmap while it
+        // fits the window, else anew; the Console draws it too.
+        RECT client{};
+        ::GetClientRect(window_, &client);
+        if (canvas_ != nullptr && client.right == canvas_width_ && client.bottom == canvas_height_) {
+          show({ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left, ps.rcPaint.bottom - ps.rcPaint.top});
+        } else if (shown_valid_) {
+          draw_whole(shown_);
+        }
         ::EndPaint(window_, &ps);
         redraw_ = !shown_valid_ || redraw_;
         return true;
@@ -245,7 +278,8 @@ class GdiWindow final : public win32::NativeMachine {
       case WM_SIZE: redraw_ = true; ::InvalidateRect(window_, nullptr, FALSE); return true;
       case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-        const SIZE least = outer_size(window::kPictureWidth, window::kPictureHeight, kWindowedStyle);
+        const PictureSize smallest = picture_size(1, shape_);
+        const SIZE least = outer_size(smallest.width, smallest.height, kWindowedStyle);
         info->ptMinTrackSize = POINT{least.cx, least.cy};
         return true;
       }
@@ -333,8 +367,15 @@ class GdiWindow final : public win32::NativeMachine {
     std::exit(kClosedStatus);
   }
 
+  PictureShape shape_;
   HWND window_ = nullptr;
   HDC dc_ = nullptr;
+  HDC memory_ = nullptr;          // holds the bitmap, for the copies from it
+  HBITMAP canvas_ = nullptr;      // the window's pixels (canvas_fits)
+  HGDIOBJ before_canvas_ = nullptr;
+  std::uint32_t* bits_ = nullptr;
+  int canvas_width_ = 0;
+  int canvas_height_ = 0;
   HWND console_hidden_ = nullptr;
   std::vector<std::uint8_t> pixels_;  // the frame being drawn
   std::vector<std::uint8_t> shown_;   // the frame on view
@@ -350,8 +391,8 @@ class GdiWindow final : public win32::NativeMachine {
 
 }  // namespace
 
-std::unique_ptr<DeviceMachine> open_gdi_window_machine(std::string& error) {
-  return win32::open_machine<GdiWindow>(error);
+std::unique_ptr<DeviceMachine> open_gdi_window_machine(std::string& error, PictureShape shape) {
+  return win32::open_machine<GdiWindow>(error, shape);
 }
 
 }  // namespace vx

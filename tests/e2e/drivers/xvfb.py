@@ -93,12 +93,16 @@ class Display:
         return self.programs[-1]
 
     def window(self, program=None, limit=10.0):
-        """The window titled VIRXANEL once it is open; Timeout when it is
-        not within `limit` seconds or `program` ends first."""
+        """The window titled VIRXANEL once it is open: mapped, and so at the
+        size it opens at. (Wine names the X window of a Windows program's
+        window as it makes it, while it still has the size of the whole
+        window, frame and all; it takes the client area's size a moment
+        later, before it is mapped.) Timeout when it is not within `limit`
+        seconds or `program` ends first."""
         def found():
             if program is not None and program.exit_status() is not None:
                 return "ended"
-            ids = self.xdotool("search", "--name", TITLE, check=False).split()
+            ids = self.xdotool("search", "--onlyvisible", "--name", TITLE, check=False).split()
             return ids[0] if ids else None
         wid = wait_until(found, limit)
         if wid in (None, "ended"):
@@ -212,6 +216,19 @@ class Window:
                               capture_output=True, check=True, timeout=30)
         return Picture.from_xwd(done.stdout)
 
+    def shot_while_waiting(self, last):
+        """The window's pixels now, kept in `last`; None while the window
+        cannot be read (a window that switches to or from the whole display
+        is unmapped for a moment), the reason kept in `last` instead."""
+        try:
+            last[:] = [self.shot()]
+        except subprocess.CalledProcessError as error:
+            last[:] = [None, "xwd could not read the window: %s" % error.stderr.decode(errors="replace").strip()]
+        return last[0]
+
+    def _no_shot(self, what, limit, last):
+        raise Timeout("the window never showed %s in %g s: %s" % (what, limit, last[1] if last else "no picture"))
+
     def keep(self, picture, name):
         """`picture` saved as a PNG in the display's folder; its path."""
         self.display.shots += 1
@@ -226,10 +243,12 @@ class Window:
         last = []
 
         def matches():
-            last[:] = [self.shot()]
-            return expected.seen_in(last[0])
+            shot = self.shot_while_waiting(last)
+            return shot is not None and expected.seen_in(shot)
         if wait_until(matches, limit, 0.1):
             return last[0]
+        if not last or last[0] is None:
+            self._no_shot(expected.name, limit, last)
         raise Timeout("the window never showed %s in %g s: %s (screenshot: %s)" % (
             expected.name, limit, expected.differences(last[0]), self.keep(last[0], "not-" + expected.name)))
 
@@ -239,10 +258,12 @@ class Window:
         last = []
 
         def changed():
-            last[:] = [self.shot()]
-            return last[0] != before
+            shot = self.shot_while_waiting(last)
+            return shot is not None and shot != before
         if wait_until(changed, limit, 0.2):
             return last[0]
+        if not last or last[0] is None:
+            self._no_shot("a change after " + what, limit, last)
         raise Timeout("%s changed nothing in the window in %g s (screenshot: %s)" % (
             what, limit, self.keep(last[0], "unchanged")))
 

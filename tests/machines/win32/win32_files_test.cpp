@@ -1,6 +1,7 @@
 // The high-score file on a Windows file system, under wine here: what only
 // the system can show (the read-only attribute, an open handle that blocks
-// the rename, a symbolic link, the leftovers of killed saves).
+// the rename, a symbolic link, the leftovers of killed saves, updates at
+// once under the folder's lock).
 
 #include "machines/win32/win32_files.h"
 
@@ -8,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "machines/win32/wide_text.h"
 #include "temp_folder.h"
 
 namespace vx {
@@ -153,6 +159,83 @@ TEST(Win32ReplaceFile, TheNamesOfASavesNewFilesReadBack) {
       {".HIGHSCORE.12.5.new", 0},     {".HIGHSCOR.99999999999.1.new", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(win32::saver_of(c.name, "HIGHSCOR"), c.saver) << c.name;
+}
+
+// --- updates at once, under the folder's lock ---
+
+// An update that adds one to the number the file holds, after a pause
+// between reading it and saving, as long as a save takes.
+bool add_one(const std::string& path, std::string& reason) {
+  return win32::update_file(
+      path,
+      [](const StoredFile& now) {
+        const long count = now.status == StoredFile::Status::kRead ? std::atol(now.bytes.c_str()) : 0;
+        ::Sleep(2);
+        return std::optional<std::string>(std::to_string(count + 1) + ",\"" + std::string(3000, 'u') + "\"\r\n");
+      },
+      reason);
+}
+
+// Copies of the game that update the file at once, each on a thread of its
+// own (the lock is a mutex, held by a thread): none of their updates is
+// lost. Without the lock most of them would be.
+TEST(Win32UpdateFile, CopiesOfTheGameThatSaveAtOnceEachBuildOnTheOthers) {
+  constexpr int kCopies = 4, kUpdates = 15;
+  TempFolder dir;
+  const std::string path = dir.file("HIGHSCOR");
+  std::vector<std::thread> copies;
+  std::vector<std::string> failures(kCopies);
+  for (int copy = 0; copy < kCopies; ++copy)
+    copies.emplace_back([&, copy] {
+      for (int i = 0; i < kUpdates && failures[copy].empty(); ++i)
+        if (std::string reason; !add_one(path, reason)) failures[copy] = "an update failed: " + reason;
+    });
+  for (std::thread& t : copies) t.join();
+  for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+  EXPECT_EQ(std::atol(read_bytes(path).c_str()), kCopies * kUpdates) << "updates were lost";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "a file was left";
+}
+
+// A lock that its holder never gives back, or gave up by ending while it
+// held it, holds no update up for good: the update goes on, and saves.
+TEST(Win32UpdateFile, ALockHeldForGoodOrAbandonedStopsNoSave) {
+  for (const bool abandoned : {false, true}) {
+    SCOPED_TRACE(abandoned ? "abandoned by a copy that ended" : "held by a copy that is stuck");
+    TempFolder dir;
+    const std::string path = dir.file("HIGHSCOR");
+    std::wstring folder = win32::full_path(win32::wide(path));
+    folder.resize(folder.find_last_of(L'\\'));
+    const HANDLE held = ::CreateMutexW(nullptr, FALSE, win32::folder_lock_name(folder).c_str());
+    ASSERT_NE(held, nullptr);
+    const HANDLE taken = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // A thread of another copy takes the lock, then ends with it held or
+    // waits until the update has saved.
+    std::thread holder([&] {
+      ::WaitForSingleObject(held, INFINITE);
+      ::SetEvent(taken);
+      if (!abandoned) ::WaitForSingleObject(done, INFINITE);
+    });
+    ::WaitForSingleObject(taken, INFINITE);
+    if (abandoned) holder.join();
+    std::string reason;
+    EXPECT_TRUE(add_one(path, reason)) << reason;
+    EXPECT_EQ(std::atol(read_bytes(path).c_str()), 1);
+    ::SetEvent(done);
+    if (holder.joinable()) holder.join();
+    for (const HANDLE h : {held, taken, done}) ::CloseHandle(h);
+  }
+}
+
+// One folder's lock whatever the name it is reached by; another folder's
+// is another.
+TEST(Win32UpdateFile, AFolderHasOneLockWhateverItsNameAndAnotherFolderItsOwn) {
+  const auto lock_of = [](const std::string& path) { return win32::folder_lock_name(win32::full_path(win32::wide(path))); };
+  const std::wstring one = lock_of("C:\\Games\\VIRXANEL");
+  EXPECT_EQ(lock_of("c:/games/virxanel"), one);
+  EXPECT_EQ(lock_of("C:\\Games\\Other\\..\\VIRXANEL"), one);
+  EXPECT_NE(lock_of("C:\\Games\\VIRXANEL2"), one);
+  EXPECT_EQ(one.find(L'\\'), std::wstring::npos) << "a mutex's name holds no backslash";
 }
 
 }  // namespace
