@@ -313,6 +313,8 @@ class Picture:
         self.width, self.height, self.rgb = width, height, bytes(rgb)
 
     def __eq__(self, other):
+        if not isinstance(other, Picture):
+            return NotImplemented  # None: a part that does not fit in a smaller window
         return (self.width, self.height, self.rgb) == (other.width, other.height, other.rgb)
 
     @classmethod

@@ -25,7 +25,10 @@ if [ -f "$WINEPREFIX/xvfb.pid" ]; then kill "$(cat "$WINEPREFIX/xvfb.pid")" 2>/d
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 # -displayfd picks a free display and writes its number once it is ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WINEPREFIX/display.number" >/dev/null 2>&1 </dev/null &
+# Its size is that of the window tests' own displays (drivers/xvfb.py):
+# wine tells every program of the prefix the size of the screen its desktop
+# process found, and a window opens at the largest scale that fits it.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$WINEPREFIX/display.number" >/dev/null 2>&1 </dev/null &
 echo $! >"$WINEPREFIX/xvfb.pid"
 for _ in $(seq 200); do [ -s "$WINEPREFIX/display.number" ] && break; sleep 0.05; done
 [ -s "$WINEPREFIX/display.number" ] || { echo "Xvfb did not start" >&2; exit 1; }
