@@ -46,9 +46,6 @@ window::WindowKey window_key(SDL_Keycode code) {
 
 bool set(const char* value) { return value != nullptr && *value != '\0'; }
 
-// The exit status of a program whose terminal hung up (128 + SIGHUP).
-constexpr int kClosedStatus = 129;
-
 void lose_display();
 
 class SdlWindow final : public posix::NativeMachine {
@@ -134,8 +131,6 @@ class SdlWindow final : public posix::NativeMachine {
 
   // The connection to the display broke: nothing may be sent to it any more.
   void display_lost() { display_lost_ = true; }
-
-  std::int64_t now_ns() override { return monotonic_ns() - opened_at(); }
 
   void sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) override {
     if (!is_open()) return sleep_closed(deadline);
@@ -344,14 +339,6 @@ class SdlWindow final : public posix::NativeMachine {
     std::fflush(latency_log_);
   }
 
-  // The window was closed: end at once, as a hang-up ends the game in a
-  // terminal. The high-score file is only ever replaced whole, so nothing
-  // is left half-saved.
-  [[noreturn]] void end_by_closing() {
-    close();
-    std::exit(kClosedStatus);
-  }
-
   PictureShape shape_;
   SdlAudio audio_;
   window::WindowGamepads pads_;
@@ -381,7 +368,7 @@ void lose_display() {
 }  // namespace
 
 std::unique_ptr<DeviceMachine> open_window_machine(std::string& error, PictureShape shape) {
-  return posix::open_machine<SdlWindow>("its window", error, shape);
+  return open_machine<SdlWindow>("its window", error, shape);
 }
 
 }  // namespace vx

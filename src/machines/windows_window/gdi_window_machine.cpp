@@ -24,8 +24,6 @@ namespace {
 using win32::monotonic_ns;
 
 constexpr wchar_t kClassName[] = L"VIRXANEL";
-// The exit status of a program whose terminal hung up (128 + SIGHUP).
-constexpr int kClosedStatus = 129;
 
 window::WindowKey window_key(WPARAM code) {
   using window::WindowKey;
@@ -57,7 +55,6 @@ class GdiWindow final : public win32::NativeMachine {
   ~GdiWindow() override { close(); }
 
   bool start(std::string& error) {
-    if (!may_open("its window", error)) return false;
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -362,11 +359,6 @@ class GdiWindow final : public win32::NativeMachine {
     std::fflush(latency_log_);
   }
 
-  [[noreturn]] void end_by_closing() {
-    close();
-    std::exit(kClosedStatus);
-  }
-
   PictureShape shape_;
   HWND window_ = nullptr;
   HDC dc_ = nullptr;
@@ -392,7 +384,7 @@ class GdiWindow final : public win32::NativeMachine {
 }  // namespace
 
 std::unique_ptr<DeviceMachine> open_gdi_window_machine(std::string& error, PictureShape shape) {
-  return win32::open_machine<GdiWindow>(error, shape);
+  return open_machine<GdiWindow>("its window", error, shape);
 }
 
 }  // namespace vx
