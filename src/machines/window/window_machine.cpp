@@ -13,6 +13,7 @@
 #include "console/render/renderer.h"
 #include "console/status_title.h"
 #include "console/window/event_wait.h"
+#include "console/window/latency_log.h"
 #include "console/window/window_blit.h"
 #include "console/window/window_keys.h"
 #include "console/window/window_layout.h"
@@ -100,7 +101,7 @@ class SdlWindow final : public posix::NativeMachine {
     pads_.open();
 
     if (const char* path = std::getenv("VX_WINDOW_LATENCY_LOG"); path != nullptr && *path != '\0')
-      latency_log_ = std::fopen(path, "w");
+      latency_log_.start(std::fopen(path, "w"));
 
     opened();
     return true;
@@ -108,10 +109,7 @@ class SdlWindow final : public posix::NativeMachine {
 
   void close() override {
     closed();
-    if (latency_log_ != nullptr) {
-      std::fclose(latency_log_);
-      latency_log_ = nullptr;
-    }
+    latency_log_.close();
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
     staging_ = nullptr;
     pads_.close();
@@ -229,10 +227,7 @@ class SdlWindow final : public posix::NativeMachine {
     }
     std::swap(shown_, pixels_);
     redraw_ = false;
-    if (latency_log_ != nullptr) {
-      std::fprintf(latency_log_, "present %lld\n", static_cast<long long>(monotonic_ns()));
-      std::fflush(latency_log_);
-    }
+    latency_log_.present(monotonic_ns());
   }
 
   // Puts the new frame (pixels_) on `canvas`: all of it after the window
@@ -331,13 +326,7 @@ class SdlWindow final : public posix::NativeMachine {
   // F12: the screen on view saved as a picture in the current folder.
   void save_picture() { window::save_screen_picture(shown_); }
 
-  // Each line goes out at once: a key that changes nothing presents no
-  // frame after it.
-  void log_key() {
-    if (latency_log_ == nullptr) return;
-    std::fprintf(latency_log_, "key %lld\n", static_cast<long long>(monotonic_ns()));
-    std::fflush(latency_log_);
-  }
+  void log_key() { latency_log_.key(monotonic_ns()); }
 
   PictureShape shape_;
   SdlAudio audio_;
@@ -350,7 +339,7 @@ class SdlWindow final : public posix::NativeMachine {
   std::vector<std::uint8_t> shown_;   // the frame on view
   bool redraw_ = true;
   bool full_screen_ = false;
-  std::FILE* latency_log_ = nullptr;
+  window::LatencyLog latency_log_;
   bool pipes_ignored_ = false;
   struct sigaction pipe_action_ {};  // SIGPIPE's action before ours
 };
