@@ -24,14 +24,14 @@ class TempFolder {
   // readable by its owner alone).
   TempFolder() {
 #ifndef _WIN32
-    std::string pattern = (std::filesystem::temp_directory_path() / "vx_scores_XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "vx_test_XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 #else
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const auto name = "vx_scores_" + std::to_string(random() % 1'000'000'000'000);
+      const auto name = "vx_test_" + std::to_string(random() % 1'000'000'000'000);
       const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
       std::error_code error;
       if (std::filesystem::create_directory(path, error)) {
