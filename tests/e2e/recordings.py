@@ -43,6 +43,24 @@ def name_typed_later(seconds):
     return "\n".join(lines) + "\n"
 
 
+def long_export_recording(folder, export, seconds, most_seconds):
+    """A recording in `folder` whose export takes more than 1.5 s: the game
+    of name_typed_later(seconds), its length doubled until export(recording,
+    out) (which returns the finished run) takes that long, up to
+    `most_seconds` of game."""
+    recording = folder / "long.vxr"
+    while True:
+        recording.write_text(name_typed_later(seconds))
+        start = time.monotonic()
+        done = export(recording, folder / "probe.gif")
+        took = time.monotonic() - start
+        assert done.returncode == 0, "the export of the long recording failed: %s" % done.stderr
+        if took > 1.5 or seconds >= most_seconds:
+            assert took > 1.5, "no recording found whose export takes more than 1.5 s (%.2f s)" % took
+            return recording
+        seconds *= 2
+
+
 def rows_of(text):
     """The 25 rows of a screen's text, blanks at their ends left out."""
     rows = [row.rstrip() for row in text.split("\n")[:25]]

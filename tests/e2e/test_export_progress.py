@@ -4,31 +4,20 @@ where standard error is a file or a pipe, nothing at all."""
 
 import os
 import subprocess
-import time
 
 import pytest
 
-from recordings import PROGRESS_LINE as LINE, name_typed_later
+from recordings import PROGRESS_LINE as LINE, long_export_recording
 
 
 @pytest.fixture(scope="module")
 def long_export(program, tmp_path_factory):
     """A recording whose export takes more than 1.5 s on the build under
     test (a sanitizer build draws far slower than the optimised one)."""
-    folder = tmp_path_factory.mktemp("long")
-    recording = folder / "long.vxr"
-    seconds = 30
-    while True:
-        recording.write_text(name_typed_later(seconds))
-        start = time.monotonic()
-        done = subprocess.run([program, "--replay", recording, "--export", folder / "probe.gif"],
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=100)
-        took = time.monotonic() - start
-        assert done.returncode == 0, "the export of the long recording failed: %s" % done.stderr
-        if took > 1.5 or seconds >= 3600:
-            assert took > 1.5, "no recording found whose export takes more than 1.5 s (%.2f s)" % took
-            return recording
-        seconds *= 2
+    def export(recording, out):
+        return subprocess.run([program, "--replay", recording, "--export", out], stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=100)
+    return long_export_recording(tmp_path_factory.mktemp("long"), export, 30, 3600)
 
 
 def export_with_stderr(program, recording, out, kind):

@@ -13,7 +13,7 @@ import time
 
 import pytest
 
-from recordings import PROGRESS_LINE, REPLAYS, name_typed_later
+from recordings import PROGRESS_LINE, REPLAYS, long_export_recording
 from windows.fixtures import linux_programs, programs  # noqa: F401 (fixtures)
 
 # Each recorded game at least once, each option at least once.
@@ -89,19 +89,9 @@ def test_what_cannot_be_exported_is_refused_as_on_linux(linux_programs, tmp_path
 @pytest.fixture(scope="module")
 def long_export(programs, tmp_path_factory):
     """A recording whose export takes the Windows program more than 1.5 s."""
-    folder = tmp_path_factory.mktemp("long")
-    recording = folder / "long.vxr"
-    seconds = 900
-    while True:
-        recording.write_text(name_typed_later(seconds))
-        start = time.monotonic()
-        done = programs.run_windows("--replay", recording, "--export", folder / "probe.gif", timeout=120)
-        took = time.monotonic() - start
-        assert done.returncode == 0, "the export of the long recording failed: %s" % done.stderr
-        if took > 1.5 or seconds >= 3600 * 2:
-            assert took > 1.5, "no recording found whose export takes more than 1.5 s (%.2f s)" % took
-            return recording
-        seconds *= 2
+    def export(recording, out):
+        return programs.run_windows("--replay", recording, "--export", out, timeout=120)
+    return long_export_recording(tmp_path_factory.mktemp("long"), export, 900, 3600 * 2)
 
 
 @pytest.mark.timeout(180)
