@@ -293,8 +293,10 @@ class FollowedPad : public ::testing::Test {
 
   void take(const SDL_Event& event) {
     ++events_;
-    taken_ += " " + std::to_string(event.type);
-    if (event.type == SDL_WINDOWEVENT) taken_ += "." + std::to_string(event.window.event);
+    // Appended a piece at a time: GCC 12's optimiser warns, wrongly, of an
+    // overlapping copy in "." + std::to_string(...) here.
+    taken_.append(" ").append(std::to_string(event.type));
+    if (event.type == SDL_WINDOWEVENT) taken_.append(".").append(std::to_string(event.window.event));
     pads_.handle(event, now(), keys_);
   }
 
