@@ -22,7 +22,9 @@ TEST(LatencyLog, EachLineIsOnDiskAtOnceAndNothingWithoutAFile) {
   const std::string path = dir.file("latency.log");
   LatencyLog log;
   log.key(1);  // no file yet: nothing, and no harm
-  log.start(std::fopen(path.c_str(), "w"));
+  // In binary, so that Windows' text mode adds no carriage returns: the
+  // bytes are the log's own.
+  log.start(std::fopen(path.c_str(), "wb"));
   ASSERT_EQ(read_bytes(path), "");
   log.key(12);
   EXPECT_EQ(read_bytes(path), "key 12\n");
