@@ -49,7 +49,7 @@ endforeach()
 
 file(GLOB VX_WINDOW_RULES_TESTS CONFIGURE_DEPENDS console/window/*_test.cpp)
 add_executable(window_rules_tests ${VX_WINDOW_RULES_TESTS})
-target_link_libraries(window_rules_tests PRIVATE virxanel_window_rules gtest_main)
+target_link_libraries(window_rules_tests PRIVATE virxanel_window_rules virxanel_test_support gtest_main)
 vx_wine_tests(window_rules_tests)
 
 add_executable(render_tests render/renderer_test.cpp render/font_test.cpp)

@@ -16,18 +16,18 @@
 #include "app/session.h"
 #include "console/picture_format.h"
 #include "console/recording.h"
+#include "console/recording_file.h"
 #include "machines/export/encoding.h"
 #include "machines/export/progress_line.h"
 #include "machines/export/replay_export.h"
 
 namespace vx {
 
-// Exports `recording` as `command` asks into a `PictureFileOf` (the
-// system's file that takes OUT's place once whole: open, write, commit,
-// failure); its exit status.
-template <class PictureFileOf>
-int export_run(const CommandLine& command, const Recording& recording, const SessionPlan& plan,
-               const exporter::Encoders& encoders, exporter::ProgressLine& progress, const TellLine& tell) {
+// Exports `recording` as `command` asks into `out` (the system's file that
+// takes OUT's place once whole, not opened yet); its exit status.
+inline int export_run(const CommandLine& command, const Recording& recording, const SessionPlan& plan,
+                      RecordingFile& out, const exporter::Encoders& encoders, exporter::ProgressLine& progress,
+                      const TellLine& tell) {
   exporter::ExportRequest request;
   exporter::format_of(command.export_path, request.format);
   request.scale = command.scale;
@@ -35,7 +35,6 @@ int export_run(const CommandLine& command, const Recording& recording, const Ses
   request.from_play = command.from_play;
   request.from_ns = command.from_ns;
   request.to_ns = command.to_ns;
-  PictureFileOf out;
   std::string why;
   if (!out.open(command.export_path, plan.high_score_place, why)) {
     tell("virxanel: " + why);

@@ -76,14 +76,16 @@ int main(int argc, char** argv) {
   // damaged one is told on one line.
   vx::Recording recording;
   if (!vx::read_replay(command, vx::posix::read_recording, print_line, recording)) return 1;
+  // The file of --record, or the picture of --export.
+  vx::posix::RecordingFile out_file;
   if (!command.export_path.empty()) {
     // How far the export has come, on standard error when it is a
     // terminal; a line that cannot be shown is not worth failing it for.
     vx::exporter::ProgressLine progress(
         isatty(STDERR_FILENO) == 1, [](std::string_view bytes) { vx::posix::write_all(STDERR_FILENO, bytes); },
         [] { return vx::posix::monotonic_ns(); });
-    return vx::export_run<vx::posix::RecordingFile>(command, recording, plan, vx::exporter::library_encoders(),
-                                                    progress, print_line);
+    return vx::export_run(command, recording, plan, out_file, vx::exporter::library_encoders(), progress,
+                          print_line);
   }
   const bool in_window = vx::plays_in_window(command.window, isatty(STDIN_FILENO) == 1, std::getenv("DISPLAY"),
                                              std::getenv("WAYLAND_DISPLAY"));
@@ -92,6 +94,6 @@ int main(int argc, char** argv) {
   };
   // Not into the terminal that the game is drawn on.
   const int screen_fd = in_window ? -1 : STDOUT_FILENO;
-  return vx::play_run<vx::posix::RecordingFile>(command, std::move(recording), std::move(plan), open,
-                                                "VIRXANEL cannot use this terminal", print_line, screen_fd);
+  return vx::play_run(command, out_file, std::move(recording), std::move(plan), open,
+                      "VIRXANEL cannot use this terminal", print_line, screen_fd);
 }

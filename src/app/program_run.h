@@ -17,6 +17,7 @@
 #include "app/session.h"
 #include "console/machine.h"
 #include "console/recording.h"
+#include "console/recording_file.h"
 #include "game/game.h"
 
 namespace vx {
@@ -73,17 +74,15 @@ inline bool read_replay(const CommandLine& command, const ReadRecording& read, c
 // cannot be had.
 using OpenDevice = std::function<std::unique_ptr<DeviceMachine>(std::string& error)>;
 
-// Plays the run on the device that `open` takes, recording into a
-// `RecordingFileOf` (the system's file of --record: open, write, commit,
-// failure) when asked, never into `screen_fd`, the terminal the game is
-// drawn on (-1: none); its exit status.
-template <class RecordingFileOf>
-int play_run(const CommandLine& command, Recording recording, SessionPlan plan, const OpenDevice& open,
-             const std::string& no_device, const TellLine& tell, int screen_fd = -1) {
+// Plays the run on the device that `open` takes, recording into
+// `record_file` (the system's file of --record, not opened yet) when asked,
+// never into `screen_fd`, the terminal the game is drawn on (-1: none); its
+// exit status.
+inline int play_run(const CommandLine& command, RecordingFile& record_file, Recording recording, SessionPlan plan,
+                    const OpenDevice& open, const std::string& no_device, const TellLine& tell, int screen_fd = -1) {
   // The file to record into is made ready, and its first record written,
   // before the device is touched; what stood at its path is replaced only
   // once the game has started.
-  RecordingFileOf record_file;
   std::optional<Recorder> recorder;
   if (!command.record_path.empty()) {
     std::string why;

@@ -60,15 +60,16 @@ int wmain(int argc, wchar_t** argv) {
   if (command.data_home && !place_in_data_home(plan)) return 1;
   vx::Recording recording;
   if (!vx::read_replay(command, vx::win32::read_recording, print_line, recording)) return 1;
+  // The file of --record, or the picture of --export.
+  vx::win32::RecordingFile out_file;
   if (!command.export_path.empty()) {
     // How far the export has come, on standard error when it is a console.
     vx::exporter::ProgressLine progress(vx::win32::error_is_console(), vx::win32::write_error, vx::win32::monotonic_ns);
-    return vx::export_run<vx::win32::RecordingFile>(command, recording, plan, vx::win32::export_encoders(), progress,
-                                                    print_line);
+    return vx::export_run(command, recording, plan, out_file, vx::win32::export_encoders(), progress, print_line);
   }
   const auto open = [&command](std::string& error) {
     return command.window ? vx::open_gdi_window_machine(error, command.aspect) : vx::open_console_machine(error);
   };
-  return vx::play_run<vx::win32::RecordingFile>(command, std::move(recording), std::move(plan), open,
-                                                "VIRXANEL cannot use this console", print_line);
+  return vx::play_run(command, out_file, std::move(recording), std::move(plan), open,
+                      "VIRXANEL cannot use this console", print_line);
 }

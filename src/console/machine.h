@@ -102,6 +102,20 @@ struct StoredFile {
 // kRead or kMissing); nullopt leaves it as it is.
 using FileUpdate = std::function<std::optional<std::string>(const StoredFile& now)>;
 
+// An update of a file that holds `now`, on every machine: a file that could
+// not be read (kFailed) is not updated (false, with the reading's reason);
+// else the bytes `update` works out go to `replace` (its result), and none
+// when it leaves the file as it is (true).
+template <class Replace>
+bool apply_update(const StoredFile& now, const FileUpdate& update, std::string& reason, Replace replace) {
+  if (now.status == StoredFile::Status::kFailed) {
+    reason = now.reason;
+    return false;
+  }
+  const std::optional<std::string> bytes = update(now);
+  return !bytes || replace(*bytes);
+}
+
 class Machine {
  public:
   static constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
@@ -217,13 +231,8 @@ class Machine {
   // that cannot be read (kFailed) is not updated: false with the reading's
   // reason. True when `update` leaves the file as it is.
   virtual bool update_file(const std::string& name, const FileUpdate& update, std::string& reason) {
-    const StoredFile now = read_file(name);
-    if (now.status == StoredFile::Status::kFailed) {
-      reason = now.reason;
-      return false;
-    }
-    const std::optional<std::string> bytes = update(now);
-    return !bytes || replace_file(name, *bytes, reason);
+    return apply_update(read_file(name), update, reason,
+                        [&](const std::string& bytes) { return replace_file(name, bytes, reason); });
   }
 };
 

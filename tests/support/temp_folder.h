@@ -1,10 +1,12 @@
 #pragma once
-// A fresh, empty folder per test, removed with everything in it afterwards.
+// A fresh, empty folder per test, removed with everything in it afterwards,
+// and what a test reads and writes in it.
 
 #ifndef _WIN32
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vx::testing {
 
@@ -21,14 +24,14 @@ class TempFolder {
   // readable by its owner alone).
   TempFolder() {
 #ifndef _WIN32
-    std::string pattern = (std::filesystem::temp_directory_path() / "vx_scores_XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "vx_test_XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 #else
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const auto name = "vx_scores_" + std::to_string(random() % 1'000'000'000'000);
+      const auto name = "vx_test_" + std::to_string(random() % 1'000'000'000'000);
       const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
       std::error_code error;
       if (std::filesystem::create_directory(path, error)) {
@@ -60,6 +63,15 @@ inline std::string read_bytes(const std::string& path) {
 inline void write_bytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// The names of what stands in the folder `dir`, in order: what a save or a
+// recording left there.
+inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace vx::testing

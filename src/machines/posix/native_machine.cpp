@@ -5,7 +5,6 @@
 
 #include <cerrno>
 
-#include "console/exit_close.h"
 #include "machines/posix/posix_clock.h"
 #include "machines/posix/posix_files.h"
 
@@ -32,29 +31,8 @@ bool NativeMachine::update_file(const std::string& name, const FileUpdate& updat
   return posix::update_file(name, update, reason);
 }
 
-bool may_open(const char* what, std::string& error) {
-  if (closed_at_exit() != nullptr) {
-    error = std::string("VIRXANEL has ") + what + " open already";
-    return false;
-  }
-  fill_closed_standard_streams();
-  return true;
-}
+std::int64_t NativeMachine::read_clock_ns() { return monotonic_ns(); }
 
-void NativeMachine::opened() {
-  opened_at_ = monotonic_ns();
-  open_ = true;
-  close_at_exit(*this);
-}
-
-void NativeMachine::closed() {
-  open_ = false;
-  forget_at_exit(*this);
-}
-
-void NativeMachine::sleep_closed(std::int64_t deadline) {
-  const std::int64_t now = now_ns();
-  if (now < deadline) sleep_ns(deadline == kNoDeadline ? 1'000'000'000 : deadline - now);
-}
+void NativeMachine::sleep_for_ns(std::int64_t ns) { sleep_ns(ns); }
 
 }  // namespace vx::posix

@@ -240,13 +240,8 @@ bool update_file(const std::string& path, const FileUpdate& update, std::string&
   // others: the file is read and replaced by one at a time.
   std::optional<FileLock> lock;
   if (folder.readable()) lock.emplace(folder.fd(), LOCK_EX);
-  const StoredFile now = read_in(folder);
-  if (now.status == StoredFile::Status::kFailed) {
-    reason = now.reason;
-    return false;
-  }
-  const std::optional<std::string> bytes = update(now);
-  return !bytes || replace_in(folder, *bytes, reason);
+  return apply_update(read_in(folder), update, reason,
+                      [&](const std::string& bytes) { return replace_in(folder, bytes, reason); });
 }
 
 }  // namespace vx::posix

@@ -16,7 +16,7 @@
 
 #include <SDL.h>
 
-#include "console/pending_tones.h"
+#include "console/audio_output.h"
 #include "machines/posix/posix_clock.h"
 #include "machines/sdl/disk_capture.h"
 #include "console/square_synth.h"
@@ -54,8 +54,6 @@ class QuietStderr {
   int saved_;
 };
 
-// How long close() waits for an open still under way.
-constexpr std::chrono::milliseconds kOpenWait{300};
 // How often an output whose tones should be over, but whose synthesiser
 // still sounds (its device running behind the clock), is looked at again.
 constexpr std::chrono::milliseconds kLookAgain{100};
@@ -89,19 +87,17 @@ bool a_sound_server(const std::string& driver) {
 
 }  // namespace
 
-struct SdlAudio::Output {
+// The mutex guards all of it but `device`. The tones wait (`pending`) on
+// the schedule's clock: SDL's callback starts them as they come due, the
+// first of an opening at once, however late it is. Nothing clears them but
+// a failure to open.
+struct SdlAudio::Output : AudioOutput {
   enum class State { kClosed, kOpening, kOpen, kClosing, kFailed };
 
-  explicit Output(std::int64_t rest_ns) : rest_after_ns(rest_ns) {}
+  using AudioOutput::AudioOutput;
 
-  const std::int64_t rest_after_ns;
-  std::mutex mutex;  // guards everything below but `device`
-  std::condition_variable wake;      // something for the worker to do
-  std::condition_variable finished;  // the worker has ended
   State state = State::kClosed;
-  bool stopping = false;   // close() has been called
   bool abandoned = false;  // close() gave up waiting for an open
-  bool done = false;       // the worker has ended
   int saved_stderr = -1;   // standard error while an open keeps it quiet
 
   // The schedule's clock: the steady clock less the time held by pause().
@@ -109,16 +105,10 @@ struct SdlAudio::Output {
   std::int64_t paused_at_ns = 0;
   std::int64_t paused_total_ns = 0;
 
-  // Every tone queued and not yet started by the synthesiser, on the
-  // schedule's clock: SDL's callback starts them as they come due, the
-  // first of an opening at once, however late it is. Nothing clears them
-  // but a failure to open.
-  PendingTones pending;
   bool fresh = false;              // opened, and its first tone is still to start
   int lead_buffers = 0;            // buffers of silence the device still takes before any tone
   int server_lead = 0;             // those of an opening through a sound server
   std::int64_t opened_ns = 0;      // on the steady clock, when the opening under way began
-  std::int64_t sounding_until_ns = 0;  // when the tones queued so far end
 
   // The synthesiser of the opening under way; its callback renders under
   // the mutex.
@@ -200,7 +190,7 @@ void SdlAudio::Output::run() {
       continue;
     }
     if (state == State::kOpen && !paused) {
-      const std::int64_t left = sounding_until_ns + rest_after_ns - schedule_ns();
+      const std::int64_t left = rest_left_ns(schedule_ns());
       // The estimate is the schedule's: the synthesiser alone tells whether
       // the device has played it out.
       if (left <= 0 && pending.empty() && synth->idle()) {
@@ -227,8 +217,7 @@ void SdlAudio::Output::run() {
   lock.lock();
   if (log != nullptr) std::fclose(std::exchange(log, nullptr));
   SDL_TLSCleanup();  // SDL keeps per-thread state, such as its error text
-  done = true;
-  finished.notify_all();
+  end();
 }
 
 void SdlAudio::Output::fail(std::unique_lock<std::mutex>& lock) {
@@ -312,68 +301,59 @@ void SdlAudio::Output::close_device(bool rest) {
 }
 
 void SdlAudio::open() {
-  if (out_ != nullptr) return;
-  out_ = std::make_shared<Output>(std::chrono::nanoseconds(rest_after_).count());
-  out_->capture.prepare();
+  if (out_) return;
+  auto out = std::make_shared<Output>(std::chrono::nanoseconds(rest_after_).count());
+  out->capture.prepare();
   // Before any other thread reads the environment.
   ::setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);
-  out_->server_lead = server_lead_buffers();
+  out->server_lead = server_lead_buffers();
   if (const char* path = std::getenv("VX_AUDIO_LOG"); path != nullptr && *path != '\0')
-    out_->log = std::fopen(path, "we");
+    out->log = std::fopen(path, "we");
   // The synthesiser's band-limited step is worked out once, which takes a
   // few milliseconds: here, before the first tone, which would otherwise
   // wait that long for the output's thread to start opening.
   { const SquareSynth first(kSampleRate); }
   // The output's thread, which sleeps until the first tone comes.
-  worker_ = std::thread([shared = out_] { shared->run(); });
+  out_.start(std::move(out));
 }
 
 void SdlAudio::close() {
-  if (out_ == nullptr) return;
-  if (worker_.joinable()) {
-    std::unique_lock<std::mutex> lock(out_->mutex);
-    out_->stopping = true;
-    out_->wake.notify_all();
-    if (!out_->finished.wait_for(lock, kOpenWait, [this] { return out_->done; }) &&
-        out_->state == Output::State::kOpening) {
-      // Still opening: the program must not wait on a sound server that
-      // does not answer. The thread keeps the output and ends on its own;
-      // SDL's audio is left as it is for the rest of the run. Standard error
-      // is the program's again, for what it has left to say.
-      out_->abandoned = true;
-      restore_stderr(std::exchange(out_->saved_stderr, -1));
-      lock.unlock();
-      worker_.detach();
-      out_.reset();
-      return;
-    }
-    lock.unlock();
-    worker_.join();
-    // SDL as a whole only when nothing else of it is in use: a window whose
-    // display is gone leaves its video part for good.
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
-      QuietStderr quiet;
-      SDL_Quit();
-    }
+  if (!out_) return;
+  Output& opened = *out_;
+  const std::shared_ptr<Output> out = out_.stop([&opened] {
+    if (opened.state != Output::State::kOpening) return false;
+    // Still opening: the program must not wait on a sound server that does
+    // not answer. The thread keeps the output and ends on its own; SDL's
+    // audio is left as it is for the rest of the run. Standard error is the
+    // program's again, for what it has left to say.
+    opened.abandoned = true;
+    restore_stderr(std::exchange(opened.saved_stderr, -1));
+    return true;
+  });
+  if (out == nullptr) return;
+  // SDL as a whole only when nothing else of it is in use: a window whose
+  // display is gone leaves its video part for good.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+    QuietStderr quiet;
+    SDL_Quit();
   }
-  if (out_->log != nullptr) std::fclose(std::exchange(out_->log, nullptr));
-  out_.reset();
+  if (out->log != nullptr) std::fclose(std::exchange(out->log, nullptr));
 }
 
 std::int64_t SdlAudio::rendered_samples() {
-  if (out_ == nullptr) return 0;
+  if (!out_) return 0;
   std::lock_guard<std::mutex> lock(out_->mutex);
   return out_->rendered_before + (out_->synth != nullptr ? out_->synth->rendered() : 0);
 }
 
 bool SdlAudio::playing() {
-  if (out_ == nullptr) return false;
+  if (!out_) return false;
   std::lock_guard<std::mutex> lock(out_->mutex);
   return out_->state == Output::State::kOpen || out_->state == Output::State::kClosing;
 }
 
 SdlAudio::Stats SdlAudio::stats() {
-  if (out_ == nullptr) return {};
+  if (!out_) return {};
   std::lock_guard<std::mutex> lock(out_->mutex);
   Stats stats = out_->stats;
   stats.given_up = out_->pending.given_up();
@@ -381,7 +361,7 @@ SdlAudio::Stats SdlAudio::stats() {
 }
 
 void SdlAudio::queue(const Tone& tone, std::int64_t now) {
-  if (out_ == nullptr) return;
+  if (!out_) return;
   Output& out = *out_;
   std::lock_guard<std::mutex> lock(out.mutex);
   if (out.state == Output::State::kFailed || out.stopping) return;
@@ -390,15 +370,14 @@ void SdlAudio::queue(const Tone& tone, std::int64_t now) {
   Tone scheduled = tone;
   scheduled.start_ns += at - now;
   scheduled.end_ns += at - now;
-  out.sounding_until_ns = std::max(out.sounding_until_ns, scheduled.end_ns);
   // Started by the callback when it comes due, whether the output is open,
   // opening, closing or at rest.
-  out.pending.add(scheduled, at);
+  out.take(scheduled, at);
   if (out.state == Output::State::kClosed) out.wake.notify_one();
 }
 
 void SdlAudio::pause(bool paused) {
-  if (out_ == nullptr) return;
+  if (!out_) return;
   Output& out = *out_;
   std::lock_guard<std::mutex> lock(out.mutex);
   if (paused == out.paused) return;

@@ -19,9 +19,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
-#include <thread>
 
+#include "console/audio_output.h"
 #include "console/tone_queue.h"
 
 namespace vx {
@@ -76,10 +75,7 @@ class SdlAudio {
   // opening: it grows only while the device runs.
   std::int64_t rendered_samples();
 
-  struct Stats {
-    int attempts = 0;  // openings tried
-    int opens = 0;     // openings that succeeded
-    int rests = 0;     // closings after a silence
+  struct Stats : AudioCounts {
     // How late the first tone of the last opening began (-1 before one has
     // sounded), after its place on the schedule, and how long that opening
     // took, from its start to that tone.
@@ -100,8 +96,7 @@ class SdlAudio {
   struct Output;
 
   std::chrono::milliseconds rest_after_;
-  std::shared_ptr<Output> out_;
-  std::thread worker_;
+  AudioThread<Output> out_;
 };
 
 }  // namespace vx

@@ -202,7 +202,7 @@ class RealTerminal final : public posix::NativeMachine {
 }  // namespace
 
 std::unique_ptr<DeviceMachine> open_terminal_machine(std::string& error) {
-  return posix::open_machine<RealTerminal>("the terminal", error);
+  return open_machine<RealTerminal>("the terminal", error);
 }
 
 }  // namespace vx

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "console/exit_close.h"
 #include "machines/win32/win32_files.h"
 
 namespace vx::win32 {
@@ -19,30 +18,15 @@ bool NativeMachine::update_file(const std::string& name, const FileUpdate& updat
   return win32::update_file(name, update, reason);
 }
 
-bool NativeMachine::may_open(const char* what, std::string& error) {
-  if (closed_at_exit() != nullptr) {
-    error = std::string("VIRXANEL has ") + what + " open already";
-    return false;
+// Whole milliseconds, rounded up: never less than asked.
+void NativeMachine::sleep_for_ns(std::int64_t ns) { ::Sleep(wait_ms(ns, 0, kNoDeadline)); }
+
+void NativeMachine::device_held(bool held) {
+  if (held) {
+    timer_.emplace();
+  } else {
+    timer_.reset();
   }
-  return true;
-}
-
-void NativeMachine::opened() {
-  opened_at_ = monotonic_ns();
-  open_ = true;
-  timer_.emplace();
-  close_at_exit(*this);
-}
-
-void NativeMachine::closed() {
-  open_ = false;
-  timer_.reset();
-  forget_at_exit(*this);
-}
-
-void NativeMachine::sleep_closed(std::int64_t deadline) {
-  const std::int64_t now = now_ns();
-  if (now < deadline) ::Sleep(deadline == kNoDeadline ? 1000 : wait_ms(deadline, now, kNoDeadline));
 }
 
 }  // namespace vx::win32

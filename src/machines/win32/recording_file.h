@@ -12,11 +12,9 @@
 #include <string_view>
 
 #include "console/recording.h"
+#include "console/recording_file.h"
 
 namespace vx::win32 {
-
-// How long a pipe may take to come to its end.
-inline constexpr int kRecordingStreamSeconds = 2;
 
 // Reads the recording at `path` into `text`. False with a one-line `error`
 // naming the file and the reason: it cannot be opened or read, it is a
@@ -24,33 +22,21 @@ inline constexpr int kRecordingStreamSeconds = 2;
 // it does not end within kRecordingStreamSeconds.
 bool read_recording(const std::string& path, std::string& text, std::string& error);
 
-class RecordingFile {
+class RecordingFile final : public vx::RecordingFile {
  public:
-  RecordingFile() = default;
-  RecordingFile(const RecordingFile&) = delete;
-  RecordingFile& operator=(const RecordingFile&) = delete;
-  // A new file that was never committed is removed.
-  ~RecordingFile();
+  ~RecordingFile() override;
 
-  // Makes ready to record into `path`, touching nothing there yet. Refused,
-  // with a one-line `error` naming the file and the reason, when `path` is
-  // a folder, is the file at `keep` (the high-score file), is read-only or
-  // a file the player may not write, or when no file can be made beside
-  // it. A device (NUL) or a pipe is written as it is. `screen_fd`, the
-  // terminal a POSIX game is drawn on, has no counterpart here: the console
-  // is written through its own handle, never through a name.
-  bool open(const std::string& path, const std::string& keep, std::string& error, int screen_fd = -1);
-
-  // Writes `line` at once. The first failure (a full disk) is kept in
-  // failure(), and nothing more is written.
-  void write(std::string_view line);
-
-  // The game has started: the records take the place of what was at the
-  // path. False with a one-line `error` when that cannot be done.
-  bool commit(std::string& error);
-
-  // Why the recording could not be written whole; empty while it could.
-  const std::string& failure() const { return failure_; }
+  // As vx::RecordingFile::open: refused, with a one-line `error` naming the
+  // file and the reason, when `path` is a folder, is the file at `keep`
+  // (the high-score file), is read-only or a file the player may not
+  // write, or when no file can be made beside it. A device (NUL) or a pipe
+  // is written as it is. `screen_fd`, the terminal a POSIX game is drawn
+  // on, has no counterpart here: the console is written through its own
+  // handle, never through a name.
+  bool open(const std::string& path, const std::string& keep, std::string& error,
+            int screen_fd = -1) override;
+  void write(std::string_view line) override;
+  bool commit(std::string& error) override;
 
  private:
   void* handle_ = nullptr;   // the file written, a HANDLE
@@ -58,7 +44,6 @@ class RecordingFile {
   std::string path_;         // where the recording goes
   std::wstring temp_path_;   // the new file, until it is committed
   bool committed_ = false;
-  std::string failure_;
 };
 
 }  // namespace vx::win32

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/square_synth.h"
-#include "console/pending_tones.h"
+#include "console/audio_output.h"
 #include "machines/win32/win32_clock.h"
 
 namespace vx::win32 {
@@ -29,28 +29,17 @@ constexpr int kChunks = 8;
 // An opening starts with this many buffers of silence: a device that starts
 // by stalling (wine's, over PulseAudio) stalls in them, not in a tone.
 constexpr int kLeadChunks = 3;
-// How long close() waits for an opening still under way.
-constexpr std::chrono::milliseconds kOpenWait{300};
 
 }  // namespace
 
-struct WaveOutAudio::Output {
+// The tones wait (`pending`) on the machine's clock.
+struct WaveOutAudio::Output : AudioOutput {
   enum class State { kClosed, kOpen, kFailed };
 
-  Output(std::int64_t rest_ns, std::int64_t origin) : rest_after_ns(rest_ns), origin_ns(origin) {}
+  Output(std::int64_t rest_ns, std::int64_t origin) : AudioOutput(rest_ns), origin_ns(origin) {}
 
-  const std::int64_t rest_after_ns;
   const std::int64_t origin_ns;
   std::int64_t clock() const { return monotonic_ns() - origin_ns; }
-  std::mutex mutex;  // guards what the game's thread and the worker share
-  std::condition_variable wake;
-  std::condition_variable finished;
-  bool stopping = false;
-  bool done = false;
-  // Tones not yet given to the synthesiser, on the machine's clock, and
-  // when the last of them ends.
-  PendingTones waiting;
-  std::int64_t sounding_until_ns = 0;
   Stats stats;
   std::FILE* log = nullptr;
 
@@ -76,7 +65,7 @@ void WaveOutAudio::Output::run() {
   { const SquareSynth first(kSampleRate); }
   std::unique_lock<std::mutex> lock(mutex);
   while (!stopping) {
-    if (state == State::kClosed && !waiting.empty()) {
+    if (state == State::kClosed && !pending.empty()) {
       first_due_known = true;
       lock.unlock();
       const bool ok = open_device();
@@ -86,7 +75,7 @@ void WaveOutAudio::Output::run() {
         // No later tone tries again: without a device the game is silent.
         state = State::kFailed;
         stats.failed = true;
-        waiting.clear();
+        pending.clear();
         continue;
       }
       ++stats.opens;
@@ -95,7 +84,7 @@ void WaveOutAudio::Output::run() {
     }
     if (state == State::kOpen) {
       feed(lock);
-      const bool quiet = waiting.empty() && synth->idle() && clock() >= sounding_until_ns + rest_after_ns;
+      const bool quiet = pending.empty() && synth->idle() && rest_left_ns(clock()) <= 0;
       if (quiet) {
         lock.unlock();
         close_device();
@@ -119,8 +108,7 @@ void WaveOutAudio::Output::run() {
     lock.lock();
   }
   if (log != nullptr) std::fclose(std::exchange(log, nullptr));
-  done = true;
-  finished.notify_all();
+  end();
 }
 
 // The tones whose time has come go to the synthesiser, each whole
@@ -128,7 +116,7 @@ void WaveOutAudio::Output::run() {
 void WaveOutAudio::Output::feed(std::unique_lock<std::mutex>&) {
   if (silent_chunks > 0) return;
   const std::int64_t now = clock();
-  for (const Tone& tone : waiting.due(now)) {
+  for (const Tone& tone : pending.due(now)) {
     if (first_due_known) {
       first_due_known = false;
       if (log != nullptr) {
@@ -200,45 +188,31 @@ void WaveOutAudio::Output::close_device() {
 }
 
 void WaveOutAudio::open(std::int64_t origin_ns) {
-  if (out_ != nullptr) return;
-  out_ = std::make_shared<Output>(std::chrono::nanoseconds(rest_after_).count(), origin_ns);
+  if (out_) return;
+  auto out = std::make_shared<Output>(std::chrono::nanoseconds(rest_after_).count(), origin_ns);
   if (const wchar_t* path = ::_wgetenv(L"VX_AUDIO_LOG"); path != nullptr && *path != L'\0')
-    out_->log = ::_wfopen(path, L"w");
-  worker_ = std::thread([shared = out_] { shared->run(); });
+    out->log = ::_wfopen(path, L"w");
+  out_.start(std::move(out));
 }
 
 void WaveOutAudio::close() {
-  if (out_ == nullptr) return;
-  if (worker_.joinable()) {
-    std::unique_lock<std::mutex> lock(out_->mutex);
-    out_->stopping = true;
-    out_->wake.notify_all();
-    if (!out_->finished.wait_for(lock, kOpenWait, [this] { return out_->done; })) {
-      // An opening that does not come back: the thread keeps the output and
-      // ends on its own; the program does not wait on it.
-      lock.unlock();
-      worker_.detach();
-      out_.reset();
-      return;
-    }
-    lock.unlock();
-    worker_.join();
-  }
-  out_.reset();
+  if (!out_) return;
+  // An opening that does not come back: the thread keeps the output and
+  // ends on its own; the program does not wait on it.
+  out_.stop([] { return true; });
 }
 
 void WaveOutAudio::queue(const Tone& tone) {
-  if (out_ == nullptr) return;
+  if (!out_) return;
   Output& out = *out_;
   std::lock_guard<std::mutex> lock(out.mutex);
   if (out.stats.failed || out.stopping) return;
-  out.waiting.add(tone, out.clock());
-  out.sounding_until_ns = std::max(out.sounding_until_ns, tone.end_ns);
+  out.take(tone, out.clock());
   out.wake.notify_one();
 }
 
 WaveOutAudio::Stats WaveOutAudio::stats() {
-  if (out_ == nullptr) return {};
+  if (!out_) return {};
   std::lock_guard<std::mutex> lock(out_->mutex);
   return out_->stats;
 }

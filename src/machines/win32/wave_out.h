@@ -12,9 +12,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
-#include <thread>
 
+#include "console/audio_output.h"
 #include "console/tone_queue.h"
 
 namespace vx::win32 {
@@ -44,10 +43,7 @@ class WaveOutAudio {
   // before it when it follows one.
   void queue(const Tone& tone);
 
-  struct Stats {
-    int attempts = 0;  // openings tried
-    int opens = 0;     // openings that succeeded
-    int rests = 0;     // closings after a silence
+  struct Stats : AudioCounts {
     bool failed = false;  // no device: silent for the rest of the run
   };
   Stats stats();
@@ -55,8 +51,7 @@ class WaveOutAudio {
  private:
   struct Output;
   std::chrono::milliseconds rest_after_;
-  std::shared_ptr<Output> out_;
-  std::thread worker_;
+  AudioThread<Output> out_;
 };
 
 }  // namespace vx::win32

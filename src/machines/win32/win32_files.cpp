@@ -219,13 +219,8 @@ bool update_file(const std::string& path, const FileUpdate& update, std::string&
   // Every copy of the game that saves in this folder waits here for the
   // others: the file is read and replaced by one at a time.
   const FolderLock lock(path);
-  const StoredFile now = read_file(path);
-  if (now.status == StoredFile::Status::kFailed) {
-    reason = now.reason;
-    return false;
-  }
-  const std::optional<std::string> bytes = update(now);
-  return !bytes || replace_file(path, *bytes, reason);
+  return apply_update(read_file(path), update, reason,
+                      [&](const std::string& bytes) { return replace_file(path, bytes, reason); });
 }
 
 std::string temporary_name(const std::string& base, unsigned long pid, unsigned counter) {

@@ -13,6 +13,7 @@
 #include "console/render/renderer.h"
 #include "console/status_title.h"
 #include "console/window/event_wait.h"
+#include "console/window/latency_log.h"
 #include "console/window/window_blit.h"
 #include "console/window/window_keys.h"
 #include "console/window/window_layout.h"
@@ -45,9 +46,6 @@ window::WindowKey window_key(SDL_Keycode code) {
 }
 
 bool set(const char* value) { return value != nullptr && *value != '\0'; }
-
-// The exit status of a program whose terminal hung up (128 + SIGHUP).
-constexpr int kClosedStatus = 129;
 
 void lose_display();
 
@@ -103,7 +101,7 @@ class SdlWindow final : public posix::NativeMachine {
     pads_.open();
 
     if (const char* path = std::getenv("VX_WINDOW_LATENCY_LOG"); path != nullptr && *path != '\0')
-      latency_log_ = std::fopen(path, "w");
+      latency_log_.start(std::fopen(path, "w"));
 
     opened();
     return true;
@@ -111,10 +109,7 @@ class SdlWindow final : public posix::NativeMachine {
 
   void close() override {
     closed();
-    if (latency_log_ != nullptr) {
-      std::fclose(latency_log_);
-      latency_log_ = nullptr;
-    }
+    latency_log_.close();
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
     staging_ = nullptr;
     pads_.close();
@@ -134,8 +129,6 @@ class SdlWindow final : public posix::NativeMachine {
 
   // The connection to the display broke: nothing may be sent to it any more.
   void display_lost() { display_lost_ = true; }
-
-  std::int64_t now_ns() override { return monotonic_ns() - opened_at(); }
 
   void sleep_until(std::int64_t deadline, bool wake_on_key, KeyQueue& keys) override {
     if (!is_open()) return sleep_closed(deadline);
@@ -234,10 +227,7 @@ class SdlWindow final : public posix::NativeMachine {
     }
     std::swap(shown_, pixels_);
     redraw_ = false;
-    if (latency_log_ != nullptr) {
-      std::fprintf(latency_log_, "present %lld\n", static_cast<long long>(monotonic_ns()));
-      std::fflush(latency_log_);
-    }
+    latency_log_.present(monotonic_ns());
   }
 
   // Puts the new frame (pixels_) on `canvas`: all of it after the window
@@ -336,21 +326,7 @@ class SdlWindow final : public posix::NativeMachine {
   // F12: the screen on view saved as a picture in the current folder.
   void save_picture() { window::save_screen_picture(shown_); }
 
-  // Each line goes out at once: a key that changes nothing presents no
-  // frame after it.
-  void log_key() {
-    if (latency_log_ == nullptr) return;
-    std::fprintf(latency_log_, "key %lld\n", static_cast<long long>(monotonic_ns()));
-    std::fflush(latency_log_);
-  }
-
-  // The window was closed: end at once, as a hang-up ends the game in a
-  // terminal. The high-score file is only ever replaced whole, so nothing
-  // is left half-saved.
-  [[noreturn]] void end_by_closing() {
-    close();
-    std::exit(kClosedStatus);
-  }
+  void log_key() { latency_log_.key(monotonic_ns()); }
 
   PictureShape shape_;
   SdlAudio audio_;
@@ -363,7 +339,7 @@ class SdlWindow final : public posix::NativeMachine {
   std::vector<std::uint8_t> shown_;   // the frame on view
   bool redraw_ = true;
   bool full_screen_ = false;
-  std::FILE* latency_log_ = nullptr;
+  window::LatencyLog latency_log_;
   bool pipes_ignored_ = false;
   struct sigaction pipe_action_ {};  // SIGPIPE's action before ours
 };
@@ -381,7 +357,7 @@ void lose_display() {
 }  // namespace
 
 std::unique_ptr<DeviceMachine> open_window_machine(std::string& error, PictureShape shape) {
-  return posix::open_machine<SdlWindow>("its window", error, shape);
+  return open_machine<SdlWindow>("its window", error, shape);
 }
 
 }  // namespace vx

@@ -25,9 +25,9 @@ constexpr int kCols = Screen::kCols;
 // cannot hold the game up.
 constexpr DWORD kMostRecords = 64;
 
-// The exit statuses of a program ended by SIGINT and by a hang-up.
+// The exit status of a program ended by SIGINT (one ended by a hang-up:
+// NativeMachine::kClosedStatus).
 constexpr int kInterruptedStatus = 130;
-constexpr int kClosedStatus = 129;
 
 // Set by the console's control handler, which runs on a thread of its own;
 // the game's thread acts on it at its next wait.
@@ -46,7 +46,7 @@ BOOL WINAPI on_control(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT: g_end_status = kInterruptedStatus; break;
-    default: g_end_status = kClosedStatus; break;
+    default: g_end_status = NativeMachine::kClosedStatus; break;
   }
   ::SetEvent(g_end_event);
   // Closing the console ends the process as soon as this returns: it waits
@@ -73,7 +73,6 @@ class WindowsConsole final : public win32::NativeMachine {
   ~WindowsConsole() override { close(); }
 
   bool start(std::string& error) {
-    if (!may_open("the console", error)) return false;
     input_ = ::GetStdHandle(STD_INPUT_HANDLE);
     own_buffer_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
     if (input_ == nullptr || input_ == INVALID_HANDLE_VALUE || ::GetConsoleMode(input_, &input_mode_) == 0) {
@@ -302,7 +301,7 @@ class WindowsConsole final : public win32::NativeMachine {
 }  // namespace
 
 std::unique_ptr<DeviceMachine> open_console_machine(std::string& error) {
-  return win32::open_machine<WindowsConsole>(error);
+  return open_machine<WindowsConsole>("the console", error);
 }
 
 }  // namespace vx

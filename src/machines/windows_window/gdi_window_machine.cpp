@@ -10,6 +10,7 @@
 
 #include "console/render/renderer.h"
 #include "console/status_title.h"
+#include "console/window/latency_log.h"
 #include "console/window/window_blit.h"
 #include "console/window/window_keys.h"
 #include "console/window/window_layout.h"
@@ -24,8 +25,6 @@ namespace {
 using win32::monotonic_ns;
 
 constexpr wchar_t kClassName[] = L"VIRXANEL";
-// The exit status of a program whose terminal hung up (128 + SIGHUP).
-constexpr int kClosedStatus = 129;
 
 window::WindowKey window_key(WPARAM code) {
   using window::WindowKey;
@@ -57,7 +56,6 @@ class GdiWindow final : public win32::NativeMachine {
   ~GdiWindow() override { close(); }
 
   bool start(std::string& error) {
-    if (!may_open("its window", error)) return false;
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -90,7 +88,7 @@ class GdiWindow final : public win32::NativeMachine {
     ::ShowWindow(window_, SW_SHOWNORMAL);
     ::SetForegroundWindow(window_);
     if (const wchar_t* path = ::_wgetenv(L"VX_WINDOW_LATENCY_LOG"); path != nullptr && *path != L'\0')
-      latency_log_ = ::_wfopen(path, L"w");
+      latency_log_.start(::_wfopen(path, L"w"));
     opened();
     audio_.open(opened_at());
     return true;
@@ -100,7 +98,7 @@ class GdiWindow final : public win32::NativeMachine {
     if (!is_open() && window_ == nullptr) return;
     closed();
     audio_.close();
-    if (latency_log_ != nullptr) std::fclose(std::exchange(latency_log_, nullptr));
+    latency_log_.close();
     drop_canvas();
     if (memory_ != nullptr) ::DeleteDC(memory_);
     memory_ = nullptr;
@@ -147,10 +145,7 @@ class GdiWindow final : public win32::NativeMachine {
     std::swap(shown_, pixels_);
     shown_valid_ = true;
     redraw_ = false;
-    if (latency_log_ != nullptr) {
-      std::fprintf(latency_log_, "present %lld\n", static_cast<long long>(monotonic_ns()));
-      std::fflush(latency_log_);
-    }
+    latency_log_.present(monotonic_ns());
   }
 
   void show_status(std::string_view line) override {
@@ -356,16 +351,7 @@ class GdiWindow final : public win32::NativeMachine {
     redraw_ = true;
   }
 
-  void log_key() {
-    if (latency_log_ == nullptr) return;
-    std::fprintf(latency_log_, "key %lld\n", static_cast<long long>(monotonic_ns()));
-    std::fflush(latency_log_);
-  }
-
-  [[noreturn]] void end_by_closing() {
-    close();
-    std::exit(kClosedStatus);
-  }
+  void log_key() { latency_log_.key(monotonic_ns()); }
 
   PictureShape shape_;
   HWND window_ = nullptr;
@@ -385,14 +371,14 @@ class GdiWindow final : public win32::NativeMachine {
   WINDOWPLACEMENT placement_{};
   KeyQueue* keys_ = nullptr;  // where keys go while the machine sleeps
   char16_t high_surrogate_ = 0;
-  std::FILE* latency_log_ = nullptr;
+  window::LatencyLog latency_log_;
   win32::WaveOutAudio audio_;
 };
 
 }  // namespace
 
 std::unique_ptr<DeviceMachine> open_gdi_window_machine(std::string& error, PictureShape shape) {
-  return win32::open_machine<GdiWindow>(error, shape);
+  return open_machine<GdiWindow>("its window", error, shape);
 }
 
 }  // namespace vx

@@ -19,6 +19,7 @@ namespace vx::posix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::names_in;
 using testing::read_bytes;
 using testing::TempFolder;
 using testing::write_bytes;
@@ -53,12 +54,6 @@ mode_t mode_of(const fs::path& path) {
   struct stat info {};
   EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
   return info.st_mode & 07777;
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  return out;
 }
 
 TEST(MakeFolder, MakesTheMissingFoldersPrivateAndLeavesThoseThereAsTheyAre) {

@@ -29,6 +29,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "temp_folder.h"
+
 namespace vx {
 namespace {
 
@@ -72,15 +74,7 @@ void use_disk_audio(const std::string& file, const char* delay_ms) {
 // A folder of its own for each test's capture.
 class Capture {
  public:
-  Capture() {
-    std::string name = (fs::temp_directory_path() / "vx-audio-XXXXXX").string();
-    dir_ = ::mkdtemp(name.data());
-  }
-  ~Capture() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string file() const { return (dir_ / "capture.raw").string(); }
+  std::string file() const { return dir_.file("capture.raw"); }
   std::vector<std::int16_t> samples() const {
     std::ifstream in(file(), std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -92,7 +86,7 @@ class Capture {
   }
 
  private:
-  fs::path dir_;
+  testing::TempFolder dir_;
 };
 
 // A tone of `ticks` that starts at `start` on a machine clock that reads `now`.
@@ -325,7 +319,8 @@ TEST(SdlAudio, WithoutADeviceItTriesOnceAndStaysSilent) {
 // sound server that does not answer): close() gives up waiting for it, and
 // the opening thread, left to itself, closes the device should it open.
 TEST(SdlAudio, CloseDoesNotWaitForADeviceThatNeverOpens) {
-  const fs::path fifo = fs::temp_directory_path() / ("vx-audio-" + std::to_string(::getpid()) + ".fifo");
+  const testing::TempFolder dir;
+  const fs::path fifo = dir.file("device.fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   use_disk_audio(fifo.string(), "1");
 
@@ -352,7 +347,6 @@ TEST(SdlAudio, CloseDoesNotWaitForADeviceThatNeverOpens) {
   EXPECT_TRUE(reading.get());
   closing.wait();
   EXPECT_FALSE(audio.playing());
-  fs::remove(fifo);
 }
 
 // std::exit from anywhere while a tone sounds, with the output never closed:

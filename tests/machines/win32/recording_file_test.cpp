@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "temp_folder.h"
 
@@ -17,6 +18,7 @@ namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::names_in;
 using testing::read_bytes;
 using testing::TempFolder;
 using testing::write_bytes;
@@ -61,7 +63,7 @@ TEST(Win32RecordingFile, TouchesNothingUntilTheGameHasStartedThenTakesThePlace) 
     file.write("seed 1\n");
     EXPECT_EQ(read_bytes(path), kHeader + "seed 1\n");
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"game.vxr"});
   {
     // Never started: the new file goes, the old one stays.
     win32::RecordingFile file;
@@ -70,7 +72,7 @@ TEST(Win32RecordingFile, TouchesNothingUntilTheGameHasStartedThenTakesThePlace) 
     file.write("VIRXANEL recording 1\nseed 2\n");
   }
   EXPECT_EQ(read_bytes(path), kHeader + "seed 1\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"game.vxr"});
 }
 
 TEST(Win32RecordingFile, RefusesTheHighScoreFileAFolderAndAReadOnlyFile) {

@@ -15,7 +15,7 @@
 namespace vx {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::names_in;
 using testing::read_bytes;
 using testing::TempFolder;
 using testing::write_bytes;
@@ -29,7 +29,7 @@ TEST(Win32ScreenPicture, TakesTheFirstFreeNameAndReplacesNothing) {
   EXPECT_EQ(win32::save_screen_picture(frame, folder), "virxanel-0003.png");
   EXPECT_EQ(read_bytes(dir.file("virxanel-0002.png")), "mine");
   EXPECT_EQ(read_bytes(dir.file("virxanel-0001.png")).substr(1, 3), "PNG");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"virxanel-0001.png", "virxanel-0002.png", "virxanel-0003.png"}));
   EXPECT_EQ(win32::save_screen_picture(frame, dir.file("no folder")), "");
 }
 

@@ -23,6 +23,7 @@ namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::names_in;
 using testing::read_bytes;
 using testing::TempFolder;
 using testing::write_bytes;
@@ -61,7 +62,7 @@ TEST(Win32ReplaceFile, LeavesExactlyTheNewBytesAndNothingElseBesideThem) {
   EXPECT_EQ(read_bytes(path), table('a'));
   ASSERT_TRUE(win32::replace_file(path, table('b'), reason)) << reason;
   EXPECT_EQ(read_bytes(path), table('b'));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"HIGHSCOR"});
 }
 
 TEST(Win32ReplaceFile, LeavesAloneWhatItMayNotReplace) {
@@ -102,7 +103,7 @@ TEST(Win32ReplaceFile, AFileHeldOpenBlocksTheSaveAndKeepsTheOldTable) {
   EXPECT_FALSE(reason.empty());
   ::CloseHandle(held);
   EXPECT_EQ(read_bytes(path), table('a'));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"HIGHSCOR"});
   // Read and closed, as the game reads it, it no longer stands in the way.
   EXPECT_EQ(win32::read_file(path).bytes, table('a'));
   EXPECT_TRUE(win32::replace_file(path, table('b'), reason)) << reason;
@@ -193,7 +194,7 @@ TEST(Win32UpdateFile, CopiesOfTheGameThatSaveAtOnceEachBuildOnTheOthers) {
   for (std::thread& t : copies) t.join();
   for (const std::string& failure : failures) EXPECT_EQ(failure, "");
   EXPECT_EQ(std::atol(read_bytes(path).c_str()), kCopies * kUpdates) << "updates were lost";
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "a file was left";
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"HIGHSCOR"}) << "a file was left";
 }
 
 // A lock that its holder never gives back, or gave up by ending while it

@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "temp_folder.h"
+
 namespace vx::window {
 namespace {
 
@@ -29,9 +31,6 @@ using Ids = std::vector<int>;
 class DeviceWatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/vx_device_watch_XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    dir_ = dir;
     // A write to a file the watch has closed fails rather than ending the test.
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
@@ -41,8 +40,6 @@ class DeviceWatchTest : public ::testing::Test {
     watch_.stop();
     sigaction(SIGPIPE, &pipe_action_, nullptr);
     for (int fd : writers_) ::close(fd);
-    for (const std::string& path : pipes_) ::unlink(path.c_str());
-    ::rmdir(dir_.c_str());
   }
 
   void start() {
@@ -54,9 +51,8 @@ class DeviceWatchTest : public ::testing::Test {
   }
   // A named pipe standing for a device file.
   std::string device(const std::string& name) {
-    const std::string path = dir_ + "/" + name;
+    const std::string path = dir_.file(name);
     EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    pipes_.push_back(path);
     return path;
   }
   // The device's end of it, once the watch has it open.
@@ -92,8 +88,7 @@ class DeviceWatchTest : public ::testing::Test {
   }
 
   DeviceWatch watch_;
-  std::string dir_;
-  std::vector<std::string> pipes_;
+  testing::TempFolder dir_;  // the device files' folder
   std::vector<int> writers_;
   std::mutex mutex_;
   std::condition_variable woken_;
@@ -167,7 +162,7 @@ TEST_F(DeviceWatchTest, FilesThatCannotBeWatchedAreRefused) {
   const std::string pad = device("pad");
   EXPECT_FALSE(watch_.watch(1, pad.c_str())) << "watched before the watch started";
   start();
-  EXPECT_FALSE(watch_.watch(1, (dir_ + "/absent").c_str())) << "no file";
+  EXPECT_FALSE(watch_.watch(1, dir_.file("absent").c_str())) << "no file";
   EXPECT_FALSE(watch_.watch(1, nullptr)) << "no path";
   // Stopped and started again, it watches as before.
   watch_.stop();

@@ -25,6 +25,7 @@
 #include "console/window/event_wait.h"
 #include "machines/window/window_gamepads.h"
 #include "machines/window/window_machine.h"
+#include "temp_folder.h"
 
 namespace vx {
 namespace {
@@ -251,10 +252,7 @@ class FollowedPad : public ::testing::Test {
     // A window on view, as SDL waits for the display's events only with one.
     window_ = SDL_CreateWindow("VIRXANEL", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
     ASSERT_NE(window_, nullptr) << SDL_GetError();
-    char dir[] = "/tmp/vx_followed_pad_XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    dir_ = dir;
-    file_ = dir_ + "/event0";
+    file_ = dir_.file("event0");
     ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
 
     pads_.open();
@@ -269,8 +267,6 @@ class FollowedPad : public ::testing::Test {
     pads_.close();
     pad_.unplug();
     if (device_ >= 0) ::close(device_);
-    ::unlink(file_.c_str());
-    ::rmdir(dir_.c_str());
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
   }
@@ -297,15 +293,17 @@ class FollowedPad : public ::testing::Test {
 
   void take(const SDL_Event& event) {
     ++events_;
-    taken_ += " " + std::to_string(event.type);
-    if (event.type == SDL_WINDOWEVENT) taken_ += "." + std::to_string(event.window.event);
+    // Appended a piece at a time: GCC 12's optimiser warns, wrongly, of an
+    // overlapping copy in "." + std::to_string(...) here.
+    taken_.append(" ").append(std::to_string(event.type));
+    if (event.type == SDL_WINDOWEVENT) taken_.append(".").append(std::to_string(event.window.event));
     pads_.handle(event, now(), keys_);
   }
 
   SDL_Window* window_ = nullptr;
   int events_ = 0;     // the events taken
   std::string taken_;  // their types (a window event's with its kind)
-  std::string dir_;
+  testing::TempFolder dir_;  // the device file's folder
   std::string file_;
   int device_ = -1;
   window::WindowGamepads pads_;
