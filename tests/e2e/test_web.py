@@ -31,6 +31,13 @@ FULL_STORAGE = """
 """
 
 
+def desktop(page, width, height, ratio):
+    """The tab as a desktop screen shows it: `width` x `height` CSS pixels
+    at `ratio` device pixels each, with a mouse."""
+    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
+
+
 def answer_options(page):
     """From the instructions page to the first falling piece: level 1, no
     junk rows, the well kept from level to level; the rows on view then."""
@@ -214,3 +221,34 @@ def test_a_small_tab_shows_the_whole_picture(browser, site):
     assert at["left"] >= 0 and at["top"] >= 0 and at["right"] <= at["w"] and at["bottom"] <= at["h"] and \
         abs(at["width"] / at["height"] - 1.8) < 0.01 and at["scrollH"] <= at["h"], \
         "a small tab does not show the whole picture, scaled down, without scrolling: %r" % at
+
+
+# The shape switch from the first screen: each step, the switch then (its
+# aria-checked, its text, what the page stored, the shape on view) and the
+# picture's size in CSS pixels (a tab of 1280x800 at ratio 1: scale 1).
+SHAPE_STEPS = [
+    ("opened", ["false", "4:3 off", None, "1:1"], (720, 400)),
+    ("clicked", ["true", "4:3 on", "4:3", "4:3"], (720, 540)),
+    ("reloaded", ["true", "4:3 on", "4:3", "4:3"], (720, 540)),
+    ("clicked", ["false", "4:3 off", "1:1", "1:1"], (720, 400)),
+    ("reloaded", ["false", "4:3 off", "1:1", "1:1"], (720, 400)),
+]
+
+
+@pytest.mark.xdist_group("settings")
+def test_the_shape_switch_is_remembered(browser, site):
+    page = browser(1280, 800)
+    desktop(page, 1280, 800, 1)
+    page.open(site)
+    for step, switch, size in SHAPE_STEPS:
+        if step == "clicked":
+            page.driver.find_element("id", "aspect").click()
+        elif step == "reloaded":
+            page.driver.refresh()
+        page.wait(lambda: page.state("frames") > 0, "%s: the page shows nothing" % step, 30)
+        assert page.shape_switch() == switch, "%s: the switch is %r, not %r" % (step, page.shape_switch(), switch)
+        at = page.wait(lambda: (lambda at: at if (at["width"], at["height"]) == size else None)(page.layout()),
+                       lambda: "%s: the picture is not %dx%d: %r" % (step, size[0], size[1], page.layout()))
+        assert at["rows"] == size[1] * at["ratio"], "%s: the canvas has %d rows" % (step, at["rows"])
+    # The click gave the focus back, for the keys to reach the game.
+    assert page.focused() != "aspect", "the switch keeps the focus"

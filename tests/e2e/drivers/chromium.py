@@ -141,7 +141,8 @@ BUTTONS_ON_VIEW = """
     return [...document.querySelectorAll(arguments[0])].filter(b => b.getBoundingClientRect().width > 0)
       .map(b => b.getAttribute('aria-label') || b.textContent.trim().split('\\n')[0]);"""
 
-# The page's picture and what lies around it, in CSS pixels.
+# The page's picture and what lies around it, in CSS pixels; the device
+# pixels a CSS pixel and the canvas's rows.
 LAYOUT = """
     const box = id => document.getElementById(id).getBoundingClientRect();
     const c = box('screen');
@@ -152,6 +153,7 @@ LAYOUT = """
             move: box('move').toJSON(), act: box('act').toJSON(),
             scale: c.width * devicePixelRatio / document.getElementById('screen').width,
             scaleY: c.height * devicePixelRatio / document.getElementById('screen').height,
+            ratio: devicePixelRatio, rows: document.getElementById('screen').height,
             pixelated: getComputedStyle(document.getElementById('screen')).imageRendering};"""
 
 
@@ -365,6 +367,14 @@ class Page:
         return self.script("""
             const b = document.querySelector('button[aria-label="Sound"]');
             return [b.getAttribute('aria-checked'), localStorage.getItem('virxanel.sound'), vxPage.audioState()];""")
+
+    def shape_switch(self):
+        """The switch of the picture's shape (aria-checked and its text),
+        what the page stored of it and the shape on view."""
+        return self.script("""
+            const b = document.getElementById('aspect');
+            return [b.getAttribute('aria-checked'), b.textContent, localStorage.getItem('virxanel.aspect'),
+                    vxPage.shape()];""")
 
     def audio(self):
         """The audio output: its state ("none" before one is opened) and rate."""
