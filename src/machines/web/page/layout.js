@@ -77,6 +77,7 @@ var vxLayout = (function () {
     var frame = new Uint8ClampedArray(rowBytes * pictureRows);
     var image = new win.ImageData(frame, canvas.width, pictureRows);
     var rows = null;  // the picture row of each canvas row, at 4:3
+    var placedAt = 0;  // the device pixels a CSS pixel when it was placed
 
     function paint() {
       if (rows) copyRows(image.data, frame, rows, rowBytes);
@@ -138,10 +139,23 @@ var vxLayout = (function () {
       var ratio = win.devicePixelRatio || 1;
       var at = placement(room, ratio, shape, !touchQuery.matches, rule.place, pictureRows);
       if (!at) return null;
+      placedAt = ratio;
       canvas.style.width = at.width + 'px';
       canvas.style.height = at.height + 'px';
+      onDevicePixels(ratio);
       layOut(at.rows);
       return at;
+    }
+
+    // The picture's corner moved onto a whole device pixel: centred at a
+    // ratio such as 1.5 it may fall between two, and the browser then
+    // draws some picture rows a device row shorter or taller than the rest.
+    function onDevicePixels(ratio) {
+      canvas.style.left = canvas.style.top = '0px';
+      var box = canvas.getBoundingClientRect();
+      function nudge(css) { return (Math.round(css * ratio) - css * ratio) / ratio; }
+      canvas.style.left = nudge(box.left) + 'px';
+      canvas.style.top = nudge(box.top) + 'px';
     }
 
     // The whole screen, and on a phone the screen on its side, where the
@@ -170,10 +184,27 @@ var vxLayout = (function () {
     }
 
     // The room changes with the window, the phone turned, the safe areas
-    // and the whole screen: the stage's size tells each.
+    // and the whole screen: the stage's size tells each. On a desktop the
+    // bands beneath the picture grow and shrink with what they offer, which
+    // moves the picture and changes its room.
     win.addEventListener('resize', fit);
-    if (win.ResizeObserver) new win.ResizeObserver(function () { fit(); }).observe($('stage'));
+    if (win.ResizeObserver) {
+      var watch = new win.ResizeObserver(function () { fit(); });
+      ['stage', 'message-box', 'keypad', 'tools'].forEach(function (id) { watch.observe($(id)); });
+    }
     if (touchQuery.addEventListener) touchQuery.addEventListener('change', fit);
+    // So does the number of device pixels a CSS pixel (the window taken to
+    // another screen), which may leave every CSS size as it was: the
+    // browser tells it as a change of resolution, or the next picture
+    // drawn finds it.
+    (function watchRatio() {
+      var query = win.matchMedia && win.matchMedia('(resolution: ' + (win.devicePixelRatio || 1) + 'dppx)');
+      if (!query || !query.addEventListener) return;
+      query.addEventListener('change', function () {
+        fit();
+        watchRatio();
+      }, { once: true });
+    }());
     return {
       fit: fit,
       // Shows the picture in the shape named `name`, kSquare or
@@ -185,6 +216,7 @@ var vxLayout = (function () {
       // Shows `rgba`, the 720x400 picture.
       draw: function (rgba) {
         frame.set(rgba);
+        if (placedAt && placedAt !== (win.devicePixelRatio || 1)) fit();
         paint();
       },
       // A canvas that holds the picture last shown at its shape, one pixel
