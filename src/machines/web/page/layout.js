@@ -128,8 +128,10 @@ var vxLayout = (function () {
         room = roomFor(stage, [withMargins('message-box'), withMargins('keypad'), withMargins('tools')], [],
           { rows: 0, columns: 0 });
       } else if (stage.width > stage.height) {
-        room = roomFor(stage, [size('message-box'), size('keypad'), size('tools')],
-          [withMargins('move'), withMargins('act')], { rows: 3 * gap, columns: 2 * gap });
+        // On its side: the picture's column is the message's, between the
+        // side columns; the message and the keys are beneath it.
+        room = roomFor({ width: size('message-box').width, height: stage.height },
+          [size('message-box'), size('keypad')], [], { rows: 2 * gap, columns: 0 });
       } else {
         var pads = [withMargins('move'), withMargins('act')];
         var tallest = pads[0].height > pads[1].height ? pads[0] : pads[1];
