@@ -16,13 +16,16 @@ namespace {
 constexpr auto kSquare = PictureShape::kSquarePixels;
 constexpr auto k43 = PictureShape::kFourByThree;
 
+// A room in device pixels, and the picture's size there.
+struct Room {
+  const char* name;
+  int width, height;
+  PictureShape shape;
+  PictureSize size;
+};
+
 TEST(PagePicture, ADesktopScalesByWholeDevicePixelsAndDownOnlyWhereNotEvenOneFits) {
-  const struct {
-    const char* name;
-    int width, height;
-    PictureShape shape;
-    PictureSize size;
-  } cases[] = {
+  const Room cases[] = {
       {"room for 1.7 at ratio 1: one", 1224, 900, kSquare, {720, 400}},
       {"room for 2.4: two", 1728, 1000, kSquare, {1440, 800}},
       {"1100x700 CSS pixels at ratio 2", 2200, 1400, kSquare, {2160, 1200}},
@@ -38,12 +41,7 @@ TEST(PagePicture, ADesktopScalesByWholeDevicePixelsAndDownOnlyWhereNotEvenOneFit
 }
 
 TEST(PagePicture, ATouchScreenGivesThePictureAllTheRoomAtItsShape) {
-  const struct {
-    const char* name;
-    int width, height;
-    PictureShape shape;
-    PictureSize size;
-  } cases[] = {
+  const Room cases[] = {
       {"upright at ratio 3: as wide as the phone", 1170, 1293, kSquare, {1170, 650}},
       {"on its side: as high as the room", 1500, 669, kSquare, {1204, 669}},
       {"4:3 upright", 1170, 1293, k43, {1170, 877}},
