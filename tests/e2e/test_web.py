@@ -31,6 +31,13 @@ FULL_STORAGE = """
 """
 
 
+def desktop(page, width, height, ratio):
+    """The tab as a desktop screen shows it: `width` x `height` CSS pixels
+    at `ratio` device pixels each, with a mouse."""
+    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
+
+
 def answer_options(page):
     """From the instructions page to the first falling piece: level 1, no
     junk rows, the well kept from level to level; the rows on view then."""
@@ -214,3 +221,104 @@ def test_a_small_tab_shows_the_whole_picture(browser, site):
     assert at["left"] >= 0 and at["top"] >= 0 and at["right"] <= at["w"] and at["bottom"] <= at["h"] and \
         abs(at["width"] / at["height"] - 1.8) < 0.01 and at["scrollH"] <= at["h"], \
         "a small tab does not show the whole picture, scaled down, without scrolling: %r" % at
+
+
+# The shape switch from the first screen: each step, the switch then (its
+# aria-checked, its text, what the page stored, the shape on view) and the
+# picture's size in CSS pixels (a tab of 1280x800 at ratio 1: scale 1).
+SHAPE_STEPS = [
+    ("opened", ["false", "4:3 off", None, "1:1"], (720, 400)),
+    ("clicked", ["true", "4:3 on", "4:3", "4:3"], (720, 540)),
+    ("reloaded", ["true", "4:3 on", "4:3", "4:3"], (720, 540)),
+    ("clicked", ["false", "4:3 off", "1:1", "1:1"], (720, 400)),
+    ("reloaded", ["false", "4:3 off", "1:1", "1:1"], (720, 400)),
+]
+
+
+@pytest.mark.xdist_group("settings")
+def test_the_shape_switch_is_remembered(browser, site):
+    page = browser(1280, 800)
+    desktop(page, 1280, 800, 1)
+    page.open(site)
+    for step, switch, size in SHAPE_STEPS:
+        if step == "clicked":
+            page.driver.find_element("id", "aspect").click()
+        elif step == "reloaded":
+            page.driver.refresh()
+        page.wait(lambda: page.state("frames") > 0, "%s: the page shows nothing" % step, 30)
+        assert page.shape_switch() == switch, "%s: the switch is %r, not %r" % (step, page.shape_switch(), switch)
+        at = page.wait(lambda: (lambda at: at if (at["width"], at["height"]) == size else None)(page.layout()),
+                       lambda: "%s: the picture is not %dx%d: %r" % (step, size[0], size[1], page.layout()))
+        assert at["rows"] == size[1] * at["ratio"], "%s: the canvas has %d rows" % (step, at["rows"])
+    # The click gave the focus back, for the keys to reach the game.
+    assert page.focused() != "aspect", "the switch keeps the focus"
+
+
+def source_row(at, rows):
+    """The picture row (of 400) that canvas row `at` of `rows` shows: the
+    nearest, so each picture row is a band of whole device rows."""
+    return at * 400 // rows
+
+
+# The picture on a desktop, one tab taken through them: the shape, the tab
+# in CSS pixels, device pixels a CSS pixel, and the picture's size in device
+# pixels (None: scaled down, not even scale 1 fits).
+PICTURES = [
+    ("4:3 at ratio 1: 720x540", "4:3", (1280, 800), 1, (720, 540)),
+    ("4:3 at ratio 2: scale 2, rows 2 or 3 device rows tall", "4:3", (1280, 800), 2, (1440, 1080)),
+    ("4:3 at ratio 1.5: scale 2, on whole device pixels", "4:3", (1280, 800), 1.5, (1440, 1080)),
+    ("square pixels at ratio 1.5: on whole device pixels", "1:1", (1280, 800), 1.5, (1440, 800)),
+    ("4:3 in a small tab: scaled down, rows left out, none mixed", "4:3", (520, 420), 1, None),
+    ("square pixels at ratio 2: scale 3", "1:1", (1280, 800), 2, (2160, 1200)),
+]
+
+
+@pytest.mark.timeout(120)
+def test_the_picture_at_its_shape(browser, site, tool, tmp_path):
+    # Each canvas row is a picture row as the program names it, the canvas
+    # shown one to one down and by whole device pixels across, never blurred.
+    instructions = tmp_path / "instructions.rgba"
+    subprocess.run([tool("render_screen_tool"), "instructions", instructions], check=True, timeout=60)
+    expected = instructions.read_bytes()
+    line = 720 * 4
+    picture = [expected[r * line:(r + 1) * line] for r in range(400)]
+    page = browser(1280, 800)
+    page.expected_noise.append("willReadFrequently")  # the test reads the canvas back, as the page never does
+    page.open(site + "?seed=1")
+    page.wait_for("Press any Key to Continue", 60)
+
+    for name, shape, tab, ratio, size in PICTURES:
+        # Chromium's emulation tells the page no change of resolution, as a
+        # screen of another ratio does: each ratio comes with a resize.
+        desktop(page, tab[0] - 1, tab[1], ratio)
+        desktop(page, tab[0], tab[1], ratio)
+        if page.shape_switch()[3] != shape:
+            page.driver.find_element("id", "aspect").click()
+
+        # Placed: the size, and at 4:3 a canvas row for each device row.
+        def placed():
+            at = page.layout()
+            shown = (round(at["width"] * ratio), round(at["height"] * ratio))
+            rows = shown[1] if shape == "4:3" else 400
+            return (at, shown, rows) if at["ratio"] == ratio and shown == (size or shown) and at["rows"] == rows \
+                else None
+        at, shown, rows = page.wait(placed, lambda: "%s: the picture is not %r device pixels (in as many canvas "
+                                    "rows at 4:3): %r" % (name, size, page.layout()))
+        if not size:
+            assert at["left"] >= 0 and at["top"] >= 0 and at["right"] <= at["w"] and at["bottom"] <= at["h"] and \
+                shown[0] < 720 and abs(shown[0] * 3 - shown[1] * 4) <= 4 and at["scrollH"] <= at["h"], \
+                "%s: not the whole picture at 4:3, scaled down, without scrolling: %r" % (name, at)
+        assert at["pixelated"] == "pixelated", "%s: the picture is not drawn pixelated: %r" % (name, at)
+
+        def rows_of_the_picture():
+            canvas = page.canvas()
+            return all(canvas[i * line:(i + 1) * line] == picture[source_row(i, rows)] for i in range(rows))
+        assert wait_until(rows_of_the_picture, 5), page.failure(
+            "%s: the canvas's rows are not the instructions page's, each the picture row nearest it" % name)
+
+        seen = page.picture_on_screen()
+        assert (seen["width"], seen["height"]) == shown and seen["mixed"] == 0, \
+            "%s: the tab shows the picture blurred: %r" % (name, seen)
+        if size:
+            assert seen["moved"] == 0, \
+                "%s: device pixels of the picture are not those of the canvas pixel they lie in: %r" % (name, seen)

@@ -104,6 +104,32 @@ def test_a_link_to_the_game_and_its_picture(browser, site, tmp_path):
     assert size == (720, 400) and pixels == page.canvas(), "the PNG does not hold the picture on view, 720x400"
 
 
+def test_the_picture_saved_at_four_by_three(browser, site, tmp_path):
+    # At 4:3 the saved picture is 720x540, as --export makes it at 4:3,
+    # whatever the tab shows: each row the picture row nearest it, here
+    # from a canvas of 1080 rows (ratio 2), each picture row 2 or 3 of them.
+    page = browser(1200, 800, downloads=tmp_path)
+    page.expected_noise.append("willReadFrequently")  # the test reads the canvas back, as the page never does
+    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                {"width": 1200, "height": 800, "deviceScaleFactor": 2, "mobile": False})
+    page.open(site)
+    page.wait(lambda: page.state("frames") > 0, "the page shows nothing")
+    page.driver.find_element("id", "aspect").click()
+    page.wait(lambda: page.layout()["rows"] == 1080, lambda: "the canvas is not 1080 rows: %r" % page.layout())
+    watch_dropped(page, "level_advance", 8)
+    page.share("Save picture")
+    path = downloaded(tmp_path, r"virxanel-\d{8}-\d{6}\.png")
+    assert path, "Save picture downloads no PNG: %r" % sorted(p.name for p in tmp_path.iterdir())
+    size, pixels = png_pixels(path)
+    assert size == (720, 540), "the PNG at 4:3 is %dx%d, not 720x540" % size
+    canvas, line = page.canvas(), 720 * 4
+    for row in range(540):
+        # The first of the canvas rows that show this row's picture row.
+        shown = -(-(row * 400 // 540) * 1080 // 400)
+        assert pixels[row * line:(row + 1) * line] == canvas[shown * line:(shown + 1) * line], \
+            "row %d of the PNG is not picture row %d" % (row, row * 400 // 540)
+
+
 # The recorded games of the tests at every speed; one has its speed
 # changed half-way.
 DROPPED = [

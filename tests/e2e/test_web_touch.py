@@ -74,7 +74,10 @@ PLAY = 1
 
 # The controls that are on view on every screen, each always in its place.
 STAYING = ["screen", "Left", "Right", "Rotate", "Drop", "Enter", "Give up", "Sound", "Vibration", "High scores",
-           "open-game", "Full screen"]
+           "open-game", "Full screen", "4:3"]
+
+# The picture's shapes, width over height.
+SHAPES = {"1:1": 720 / 400, "4:3": 4 / 3}
 
 
 def well_left(page):
@@ -88,8 +91,8 @@ class Screens:
     """Checks each screen of a phone against the first: what stays put,
     the size of every control and where it lies."""
 
-    def __init__(self, page, phone, folder, name):
-        self.page, self.phone, self.folder, self.name = page, phone, folder, name
+    def __init__(self, page, phone, folder, name, shape="1:1"):
+        self.page, self.phone, self.folder, self.name, self.shape = page, phone, folder, name, shape
         self.first = None
 
     def check(self, what, shot=False):
@@ -99,8 +102,8 @@ class Screens:
         at = page.layout()
         assert at["scrollW"] <= at["w"] and at["scrollH"] <= at["h"] and not at["scrolled"], \
             page.failure("%s: the page scrolls: %r" % (what, at))
-        assert abs(at["width"] / at["height"] - 720 / 400) < 0.01 and at["pixelated"] == "pixelated", \
-            page.failure("%s: the picture is not at its shape, or blurred: %r" % (what, at))
+        assert abs(at["width"] / at["height"] - SHAPES[self.shape]) < 0.01 and at["pixelated"] == "pixelated", \
+            page.failure("%s: the picture is not at its shape %s, or blurred: %r" % (what, self.shape, at))
         boxes = page.controls()
         boxes["screen"] = [at["left"], at["top"], at["right"], at["bottom"]]
         small = {n: b for n, b in boxes.items() if b[2] - b[0] < 44 - 0.01 or b[3] - b[1] < 44 - 0.01}
@@ -255,6 +258,48 @@ def test_a_whole_game_by_taps_alone(browser, site, screens, name):
     look.check("ended", shot=True)
     page.taps("Play")
     page.wait(lambda: page.state("runs") == 2 and not page.state("ended"), "Play does not play again")
+
+
+# The picture on each phone in each shape, at least this large in CSS
+# pixels. On its side the tools stand above the pads, beside the picture,
+# which has the height down to the message (with the tools in a band
+# beneath, it was 401x223).
+PHONE_PICTURES = [
+    ("landscape", "1:1", (480, 266)),
+    ("landscape", "4:3", (356, 267)),
+    ("portrait", "1:1", (390, 216)),
+    ("portrait", "4:3", (390, 292)),
+    ("small", "4:3", (360, 270)),
+]
+
+
+@pytest.mark.timeout(120)
+@pytest.mark.parametrize("name,shape,least", PHONE_PICTURES,
+                         ids=["%s %s" % (case[0], case[1]) for case in PHONE_PICTURES])
+def test_the_picture_on_a_phone(browser, site, screens, name, shape, least):
+    # The shape switch tapped on the title: the picture as large as the
+    # room allows at that shape, never blurred, a canvas row for each
+    # device row at 4:3; every control a fingertip's size, on view and put.
+    page, phone = as_phone(browser, name)
+    page.expected_noise.append("willReadFrequently")  # the test reads the canvas back, as the page never does
+    page.open(site + "?seed=1")
+    page.wait(lambda: page.state("frames") > 10, "the title does not show")
+    if shape != "1:1":
+        page.taps("4:3")
+    page.wait(lambda: page.shape_switch()[3] == shape and
+              abs(page.layout()["width"] / page.layout()["height"] - SHAPES[shape]) < 0.01,
+              lambda: "the picture is not at %s: %r" % (shape, page.shape_switch()))
+    look = Screens(page, phone, screens, "%s-%s" % (name, shape.replace(":", "x")), shape)
+    look.check("title")
+    at = page.layout()
+    assert at["width"] >= least[0] - 0.01 and at["height"] >= least[1] - 0.01, \
+        "the picture is %.1fx%.1f CSS pixels, smaller than %dx%d" % (at["width"], at["height"], least[0], least[1])
+    rows = round(at["height"] * phone["ratio"]) if shape == "4:3" else 400
+    assert at["rows"] == rows, "the canvas has %d rows, not %d" % (at["rows"], rows)
+    seen = page.picture_on_screen()
+    assert seen["mixed"] == 0, "the phone shows the picture blurred: %r" % seen
+    page.wait_for("Press any Key to Continue", 60)
+    look.check("instructions", shot=True)
 
 
 def into_play(page):

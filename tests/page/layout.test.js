@@ -1,52 +1,10 @@
-// The picture's size: whole device pixels on a desktop, all the room on a
-// touch screen, never larger than the room, never another shape.
+// The picture's room, where the program's size puts it in CSS pixels and
+// canvas rows, the rows copied, and the switch between the two shapes.
+// (The sizes themselves are the program's: tests/machines/web.)
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const layout = require('./load').module('layout');
-
-const square = layout.shapes.square;
-
-test('the picture keeps the 720x400 shape in any room', () => {
-  for (const room of [{ width: 390, height: 844 }, { width: 844, height: 390 }, { width: 1, height: 1 },
-                      { width: 5000, height: 100 }]) {
-    const size = layout.pictureSize(room, square, 720, 0);
-    assert.ok(Math.abs(size.width / size.height - 1.8) < 1e-9, JSON.stringify(size));
-    assert.ok(size.width <= room.width + 1e-9 && size.height <= room.height + 1e-9,
-      'larger than its room: ' + JSON.stringify([room, size]));
-  }
-});
-
-test('a touch screen gives the picture the whole room, to the fraction of a pixel', () => {
-  const cases = [
-    { name: 'upright, as wide as the phone', room: { width: 390, height: 431 }, width: 390 },
-    { name: 'on its side, as high as the room', room: { width: 500, height: 223 }, width: 401.4 },
-    { name: 'a small phone upright', room: { width: 360, height: 250 }, width: 360 },
-  ];
-  for (const c of cases) {
-    assert.ok(Math.abs(layout.pictureSize(c.room, square, 720, 0).width - c.width) < 1e-6, c.name);
-  }
-});
-
-test('a desktop scales by whole device pixels, and down only where not even one fits', () => {
-  const cases = [
-    { name: 'room for 1.7 pixels at ratio 1: one', room: { width: 1224, height: 900 }, ratio: 1, width: 720 },
-    { name: 'room for 2.4 at ratio 1: two', room: { width: 1728, height: 1000 }, ratio: 1, width: 1440 },
-    { name: 'ratio 2: each device pixel counts', room: { width: 1100, height: 700 }, ratio: 2, width: 1080 },
-    { name: 'ratio 1.5: three device pixels over two', room: { width: 1000, height: 700 }, ratio: 1.5, width: 960 },
-    { name: 'a tab too small for one: scaled down to fit', room: { width: 500, height: 300 }, ratio: 1, width: 500 },
-    { name: 'exactly one fits', room: { width: 720, height: 400 }, ratio: 1, width: 720 },
-  ];
-  for (const c of cases) {
-    const size = layout.pictureSize(c.room, square, 720, c.ratio);
-    assert.ok(Math.abs(size.width - c.width) < 1e-6, c.name + ': ' + size.width);
-  }
-});
-
-test('another shape is only another ratio', () => {
-  const size = layout.pictureSize({ width: 800, height: 600 }, 4 / 3, 720, 0);
-  assert.deepEqual([Math.round(size.width), Math.round(size.height)], [800, 600]);
-});
 
 test('the room is what the bands, the sides and the gaps leave', () => {
   const room = layout.roomFor({ width: 390, height: 763 },
@@ -58,4 +16,91 @@ test('the room is what the bands, the sides and the gaps leave', () => {
   assert.deepEqual(beside, { width: 434, height: 219 });
   assert.deepEqual(layout.roomFor({ width: 100, height: 100 }, [{ width: 0, height: 500 }], [], { rows: 0, columns: 0 }),
     { width: 100, height: 1 }, 'a room is never less than a pixel');
+});
+
+test('the program is asked in whole device pixels, and its size shown in CSS pixels', () => {
+  // A stand-in for the program's rule that keeps what it was asked.
+  const asked = [];
+  const place = (width, height, shape, whole) => {
+    asked.push([width, height, shape, whole]);
+    return shape === '4:3' ? { width: 1076, height: 807 } : { width: 1204, height: 669 };
+  };
+  const cases = [
+    { name: 'a phone at ratio 3 with square pixels: the canvas keeps its 400 rows',
+      room: { width: 478.4, height: 223.1 }, ratio: 3, shape: '1:1', whole: false,
+      ask: [1435, 669, '1:1', false], at: { width: 1204 / 3, height: 223, rows: 400 } },
+    { name: 'at 4:3: a canvas row for each device row',
+      room: { width: 478.4, height: 269 }, ratio: 3, shape: '4:3', whole: false,
+      ask: [1435, 807, '4:3', false], at: { width: 1076 / 3, height: 269, rows: 807 } },
+    { name: 'a room a rounding error short of a whole device pixel has it',
+      room: { width: 700.4999999, height: 500 }, ratio: 2, shape: '1:1', whole: true,
+      ask: [1401, 1000, '1:1', true], at: { width: 602, height: 334.5, rows: 400 } },
+  ];
+  for (const c of cases) {
+    asked.length = 0;
+    const at = layout.placement(c.room, c.ratio, c.shape, c.whole, place, 400);
+    assert.deepEqual(asked, [c.ask], c.name);
+    assert.deepEqual(at, c.at, c.name);
+  }
+  assert.equal(layout.placement({ width: 10, height: 10 }, 1, '1:1', true, () => null, 400), null,
+    'no program to ask: nowhere yet');
+});
+
+test('each canvas row is a copy of the picture row named for it', () => {
+  // Three picture rows of two pixels each, shown in seven rows.
+  const frame = Uint8Array.from({ length: 3 * 8 }, (_, i) => 10 * Math.floor(i / 8) + (i % 8));
+  const rows = Uint16Array.of(0, 0, 1, 1, 1, 2, 2);
+  const target = new Uint8Array(rows.length * 8);
+  layout.copyRows(target, frame, rows, 8);
+  for (let row = 0; row < rows.length; row++) {
+    assert.deepEqual([...target.subarray(row * 8, row * 8 + 8)], [...frame.subarray(rows[row] * 8, rows[row] * 8 + 8)],
+      'row ' + row);
+  }
+});
+
+// A switch button, as far as the shape's switch uses one.
+function button() {
+  const b = { textContent: '', attributes: {}, listeners: {} };
+  b.setAttribute = (k, v) => { b.attributes[k] = v; };
+  b.addEventListener = (type, f) => { b.listeners[type] = f; };
+  b.click = () => b.listeners.click();
+  return b;
+}
+
+function shapeSwitch(stored) {
+  const shown = [];
+  const kept = [];
+  const b = button();
+  const s = layout.makeShapeSwitch({ button: b, remembered: () => stored, remember: (name) => kept.push(name),
+                                     setShape: (name) => shown.push(name) });
+  return { s, b, shown, kept };
+}
+
+test('the shape starts as remembered, square pixels unless 4:3 was chosen', () => {
+  const cases = [
+    { name: 'nothing remembered', stored: -1, shape: '1:1', text: '4:3 off', checked: 'false' },
+    { name: '4:3 remembered', stored: '4:3', shape: '4:3', text: '4:3 on', checked: 'true' },
+    { name: 'square remembered', stored: '1:1', shape: '1:1', text: '4:3 off', checked: 'false' },
+    { name: 'a value of no shape', stored: '16:9', shape: '1:1', text: '4:3 off', checked: 'false' },
+  ];
+  for (const c of cases) {
+    const { s, b, shown, kept } = shapeSwitch(c.stored);
+    assert.equal(s.shape(), c.shape, c.name);
+    assert.deepEqual(shown, [c.shape], c.name + ': the picture is not shown in it');
+    assert.equal(b.textContent, c.text, c.name);
+    assert.equal(b.attributes['aria-checked'], c.checked, c.name);
+    assert.deepEqual(kept, [], c.name + ': remembered before any tap');
+  }
+});
+
+test('each tap turns the shape over, shows it and remembers it', () => {
+  const { s, b, shown, kept } = shapeSwitch(-1);
+  b.click();
+  assert.equal(s.shape(), '4:3');
+  assert.equal(b.textContent, '4:3 on');
+  assert.equal(b.attributes['aria-checked'], 'true');
+  b.click();
+  assert.equal(b.textContent, '4:3 off');
+  assert.deepEqual(shown, ['1:1', '4:3', '1:1']);
+  assert.deepEqual(kept, ['4:3', '1:1']);
 });

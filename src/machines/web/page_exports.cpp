@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <emscripten.h>
 
 #include "machines/web/page.h"
+#include "machines/web/page_picture.h"
 
 namespace {
 
@@ -87,6 +89,29 @@ EMSCRIPTEN_KEEPALIVE const char* vx_high_scores(const char* bytes, int size) {
   static std::string lines;
   lines = vx::web::high_score_lines(std::string_view(bytes, size > 0 ? static_cast<std::size_t>(size) : 0));
   return lines.c_str();
+}
+
+// The picture's size in device pixels in a room of `width` x `height`
+// device pixels, in the shape named `shape` ("1:1" or "4:3"), by a whole
+// scale where one fits when `whole` (web/page_picture.h): width then height,
+// at the address returned; null for a shape that has no such name.
+EMSCRIPTEN_KEEPALIVE const int* vx_picture_size(int width, int height, const char* shape, int whole) {
+  static int size[2];
+  vx::PictureShape named{};
+  if (!vx::picture_shape_named(shape, named)) return nullptr;
+  const vx::PictureSize shown = vx::web::page_picture_size(width, height, named, whole != 0);
+  size[0] = shown.width;
+  size[1] = shown.height;
+  return size;
+}
+
+// The picture row (16 bits each) that each of `rows` device rows shows
+// (web/page_picture.h); null for no rows or more than a screen has.
+EMSCRIPTEN_KEEPALIVE const std::uint16_t* vx_picture_rows(int rows) {
+  static std::vector<std::uint16_t> source;
+  if (rows <= 0 || rows > 32768) return nullptr;
+  source = vx::web::picture_rows(rows);
+  return source.data();
 }
 
 // The characters on view, 25 rows of 80 CP437 codes (`seen`: as a player

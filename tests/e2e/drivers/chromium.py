@@ -141,7 +141,8 @@ BUTTONS_ON_VIEW = """
     return [...document.querySelectorAll(arguments[0])].filter(b => b.getBoundingClientRect().width > 0)
       .map(b => b.getAttribute('aria-label') || b.textContent.trim().split('\\n')[0]);"""
 
-# The page's picture and what lies around it, in CSS pixels.
+# The page's picture and what lies around it, in CSS pixels; the device
+# pixels a CSS pixel and the canvas's rows.
 LAYOUT = """
     const box = id => document.getElementById(id).getBoundingClientRect();
     const c = box('screen');
@@ -152,7 +153,41 @@ LAYOUT = """
             move: box('move').toJSON(), act: box('act').toJSON(),
             scale: c.width * devicePixelRatio / document.getElementById('screen').width,
             scaleY: c.height * devicePixelRatio / document.getElementById('screen').height,
+            ratio: devicePixelRatio, rows: document.getElementById('screen').height,
             pixelated: getComputedStyle(document.getElementById('screen')).imageRendering};"""
+
+
+# The tab's picture (a screenshot of the canvas's box, base64 PNG, in device
+# pixels) against the canvas: each pixel of it to the canvas pixel nearest
+# its centre. Calls back its size, how many of its pixels differ from that
+# canvas pixel (a picture row or column shown a device pixel longer or
+# shorter than the rule puts it) and how many have a colour that the canvas
+# holds nowhere (two colours mixed: blurred).
+PICTURE_ON_SCREEN = """
+    const done = arguments[arguments.length - 1];
+    const image = new Image();
+    image.onload = () => {
+      const c = document.getElementById('screen');
+      const shot = new OffscreenCanvas(image.width, image.height).getContext('2d', {willReadFrequently: true});
+      shot.drawImage(image, 0, 0);
+      const got = shot.getImageData(0, 0, image.width, image.height).data;
+      const want = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      const colours = new Set();
+      for (let i = 0; i < want.length; i += 4) colours.add((want[i] << 16) | (want[i + 1] << 8) | want[i + 2]);
+      let moved = 0, mixed = 0;
+      for (let y = 0; y < image.height; y++) {
+        const row = Math.floor((y + 0.5) * c.height / image.height);
+        for (let x = 0; x < image.width; x++) {
+          const at = (y * image.width + x) * 4;
+          const from = (row * c.width + Math.floor((x + 0.5) * c.width / image.width)) * 4;
+          if (!colours.has((got[at] << 16) | (got[at + 1] << 8) | got[at + 2])) mixed++;
+          if (got[at] !== want[from] || got[at + 1] !== want[from + 1] || got[at + 2] !== want[from + 2]) moved++;
+        }
+      }
+      done({width: image.width, height: image.height, moved: moved, mixed: mixed});
+    };
+    image.onerror = () => done(null);
+    image.src = 'data:image/png;base64,' + arguments[0];"""
 
 
 class Page:
@@ -244,6 +279,14 @@ class Page:
         data = self.driver.execute_cdp_cmd("Page.captureScreenshot", {})["data"]
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
+
+    def picture_on_screen(self):
+        """The picture as the tab shows it, against the canvas it shows
+        (PICTURE_ON_SCREEN): {width, height, moved, mixed}."""
+        at = self.layout()
+        clip = {"x": at["left"], "y": at["top"], "width": at["width"], "height": at["height"], "scale": 1}
+        shot = self.driver.execute_cdp_cmd("Page.captureScreenshot", {"clip": clip})["data"]
+        return self.driver.execute_async_script(PICTURE_ON_SCREEN, shot)
 
     def before_each_load(self, source):
         """A script that runs in the tab before the page's own, at each load."""
@@ -365,6 +408,14 @@ class Page:
         return self.script("""
             const b = document.querySelector('button[aria-label="Sound"]');
             return [b.getAttribute('aria-checked'), localStorage.getItem('virxanel.sound'), vxPage.audioState()];""")
+
+    def shape_switch(self):
+        """The switch of the picture's shape (aria-checked and its text),
+        what the page stored of it and the shape on view."""
+        return self.script("""
+            const b = document.getElementById('aspect');
+            return [b.getAttribute('aria-checked'), b.textContent, localStorage.getItem('virxanel.aspect'),
+                    vxPage.shape()];""")
 
     def audio(self):
         """The audio output: its state ("none" before one is opened) and rate."""

@@ -14,13 +14,30 @@ var vxPage = (function () {
                onPresent: null };
 
   function $(id) { return document.getElementById(id); }
-  var canvas = $('screen');
-  var draw = canvas.getContext('2d');
-  var image = draw.createImageData(canvas.width, canvas.height);
   var message = $('message');
   var touchQuery = window.matchMedia('(pointer: coarse) and (hover: none)');
   function touchScreen() { return touchQuery.matches; }
-  var layout = vxLayout.start(document, window, touchQuery);
+  // The program places the picture (vx_picture_size, vx_picture_rows);
+  // any run's program can, and none is asked before the first is there.
+  // Its functions are called directly, never through ccall, which hands
+  // back a promise while the program sleeps.
+  var layout = vxLayout.start(document, window, touchQuery, {
+    place: function (width, height, shape, whole) {
+      var m = runs && runs.program();
+      if (!m) return null;
+      var name = m['_malloc'](shape.length + 1);
+      for (var i = 0; i < shape.length; i++) m['HEAPU8'][name + i] = shape.charCodeAt(i) & 255;
+      m['HEAPU8'][name + shape.length] = 0;
+      var at = m['_vx_picture_size'](width, height, name, whole ? 1 : 0);
+      m['_free'](name);
+      return at ? { width: m['HEAP32'][at >> 2], height: m['HEAP32'][(at >> 2) + 1] } : null;
+    },
+    rows: function (count) {
+      var m = runs && runs.program();
+      var at = m ? m['_vx_picture_rows'](count) : 0;
+      return at ? m['HEAPU16'].slice(at >> 1, (at >> 1) + count) : null;
+    }
+  });
 
   // A message for the player beside the picture; its room is the same
   // whatever it says.
@@ -56,6 +73,12 @@ var vxPage = (function () {
     switchedOn: function () { return storage.switchedOn('sound'); },
     setSwitch: function (on) { storage.setSwitch('sound', on); }
   });
+  // The picture's shape, remembered as the sound is.
+  var shapeSwitch = vxLayout.makeShapeSwitch({
+    button: $('aspect'), setShape: layout.setShape,
+    remembered: function () { return storage.read('aspect'); },
+    remember: function (name) { storage.write('aspect', name); }
+  });
   var vibrator = vxSound.makeVibrator({
     nav: navigator, touch: touchScreen, button: $('vibration'), Jolt: shared.Jolt,
     switchedOn: function () { return storage.switchedOn('vibration'); },
@@ -68,8 +91,7 @@ var vxPage = (function () {
   var seedParam = /^[0-9]{1,15}$/.exec(new URLSearchParams(window.location.search).get('seed') || '');
 
   function present(rgba) {
-    image.data.set(rgba);
-    draw.putImageData(image, 0, 0);
+    layout.draw(rgba);
     page.frames++;
     if (page.firstFrameMs < 0 && !allBlack(rgba)) page.firstFrameMs = performance.now();
     if (page.onPresent) page.onPresent();
@@ -102,6 +124,7 @@ var vxPage = (function () {
     storage: { read: storage.read, write: storage.write, denied: shared.Storage.Denied },
     refusedSave: function (reason) { tell('VIRXANEL could not save the high scores: ' + reason + '.'); },
     began: function (run) {
+      layout.fit();
       page.runs++;
       page.ended = false;
       page.replaying = !!run.replay;
@@ -188,7 +211,7 @@ var vxPage = (function () {
   });
 
   var sharing = vxSharing.start({
-    doc: document, win: window, nav: navigator, loc: location, shared: shared, canvas: canvas, tell: tell,
+    doc: document, win: window, nav: navigator, loc: location, shared: shared, picture: layout.picture, tell: tell,
     recording: recording,
     startedAt: function () { return runs.current() ? runs.current().startedAt : new Date(); },
     replay: function (bytes, name) { runs.begin({ bytes: bytes, name: name }, sharing.speed()); },
@@ -277,6 +300,7 @@ var vxPage = (function () {
   page.audioState = function () { return speaker.state(); };
   Object.defineProperty(page, 'samplesSent', { get: function () { return speaker.samplesSent; } });
   page.play = play;
+  page.shape = function () { return shapeSwitch.shape(); };
 
   layout.fit();
   offer();

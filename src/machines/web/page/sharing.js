@@ -98,8 +98,9 @@ var vxSharing = (function () {
       two(date.getHours()) + two(date.getMinutes()) + two(date.getSeconds());
   }
 
-  // `env`: doc, win, nav, loc, history; shared; canvas; tell(text);
-  // recording(), the bytes of the run on view; startedAt(), when it began;
+  // `env`: doc, win, nav, loc, history; shared; picture(), a canvas of the
+  // picture at its shape; tell(text); recording(), the bytes of the run on
+  // view; startedAt(), when it began;
   // replay(bytes, name), watch a recording; cannotReplay(name, code,
   // detail); speed changed: setSpeed(speed).
   function start(env) {
@@ -127,7 +128,7 @@ var vxSharing = (function () {
         'virxanel-' + stamp(env.startedAt()) + '.vxr');
     });
     $('save-picture').addEventListener('click', function () {
-      env.canvas.toBlob(function (blob) {
+      env.picture().toBlob(function (blob) {
         if (blob) download(blob, 'virxanel-' + stamp(new Date()) + '.png');
       }, 'image/png');
     });
