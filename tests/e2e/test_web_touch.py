@@ -15,7 +15,7 @@ phone's keyboard comes up to cover the page, and the browser's own bars
 take no room. The keys the game took are read from the page's recording.
 The screenshots stay in the build folder's web_screens/."""
 
-# xdist: -n 3
+# xdist: -n 5
 
 import time
 

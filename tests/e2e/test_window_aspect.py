@@ -4,6 +4,7 @@ that fits, centred on black, and never blurred: the window's picture is the
 renderer's, each pixel a solid block of whole pixels (the columns the
 scale, the rows 1.35 times it rounded down or up), pixel for pixel. F12
 still saves the 720x400 picture; square pixels stay the default."""
+# xdist: -n 4
 
 import pytest
 
