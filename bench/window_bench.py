@@ -170,9 +170,11 @@ def keyboard(display, program, folder, seconds):
     game.wait_exit(5)
 
     # How late the first tone of each opening of the sound output began.
-    late = sorted(int(words[2]) / 1e6 for words in (line.split() for line in
-                  (audio_log.read_text().splitlines() if audio_log.is_file() else []))
-                  if len(words) >= 3 and words[1] == "late_ns")
+    # Each opening is a line "opening NAME VALUE ...", late_ns among the names.
+    openings = [dict(zip(words[1::2], words[2::2])) for words in (line.split() for line in
+                (audio_log.read_text().splitlines() if audio_log.is_file() else []))
+                if words and words[0] == "opening"]
+    late = sorted(int(fields["late_ns"]) / 1e6 for fields in openings if "late_ns" in fields)
     if late:
         median, worst = late[(len(late) + 1) // 2 - 1], late[-1]
         row("Window: first tone of each opening of the sound output (%d)" % len(late),
