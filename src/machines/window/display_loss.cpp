@@ -2,16 +2,17 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include <unistd.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+
+#include "machines/posix/posix_clock.h"
 
 namespace vx::window {
 
@@ -53,7 +54,7 @@ void survive_refused_requests() { XSetErrorHandler(on_request_refused); }
 
 bool DisplayHold::take(std::string& reason) {
   if (display_ != nullptr) return true;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  const std::int64_t give_up = posix::monotonic_ns() + std::int64_t{kPatienceMs} * 1'000'000;
   for (;;) {
     errno = 0;
     display_ = XOpenDisplay(nullptr);
@@ -62,13 +63,13 @@ bool DisplayHold::take(std::string& reason) {
     // Reached, then dropped: the server is resetting, and soon takes
     // connections again. Nobody there, or a server that says no, is final.
     const bool dropped = failure == ECONNRESET || failure == EAGAIN || failure == EPIPE || failure == EINTR;
-    if (!dropped || std::chrono::steady_clock::now() >= give_up) {
+    if (!dropped || posix::monotonic_ns() >= give_up) {
       const char* name = XDisplayName(nullptr);
       reason = std::string("the X display ") + (name != nullptr ? name : "") + " cannot be opened" +
                (failure != 0 ? std::string(": ") + std::strerror(failure) : std::string());
       return false;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    posix::sleep_ns(10'000'000);
   }
 }
 
