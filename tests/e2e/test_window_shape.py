@@ -83,7 +83,7 @@ def test_the_picture_at_four_by_three(program, tool, build, tall_display, run_di
                                             window.keep(seen[0], "not-4-3")))
     shot = seen[0]
     if room is None:
-        shot.save_png(build / "window_aspect_4_3.png")
+        shot.save_png(build / "window_shape_4_3.png")
     # Black around the picture.
     black = b"\0\0\0"
     if at[0] > 0:
