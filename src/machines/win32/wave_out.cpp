@@ -22,8 +22,8 @@ namespace vx::win32 {
 namespace {
 
 constexpr int kSampleRate = 48000;
-// Buffers of 10 ms, four of them queued: a tone starts within about 40 ms of
-// its place, and a late wake of the thread has 30 ms to spare.
+// Buffers of 10 ms, eight of them queued: a tone starts within about 80 ms
+// of its place, and a late wake of the thread has 70 ms to spare.
 constexpr int kChunkSamples = 480;
 constexpr int kChunks = 8;
 // An opening starts with this many buffers of silence: a device that starts
